@@ -1,0 +1,75 @@
+// The process-wide logger: a maximum severity and an ordered list of sinks it does not own.
+#pragma once
+
+#include "plog/IAppender.h"
+
+#include <atomic>
+#include <mutex>
+#include <shared_mutex>
+#include <vector>
+
+namespace plog {
+
+template <int instanceId> class Logger : public IAppender {
+public:
+    explicit Logger(Severity maxSeverity = none) : maxSeverity_(maxSeverity) {}
+
+    Severity getMaxSeverity() const { return maxSeverity_.load(std::memory_order_relaxed); }
+    void setMaxSeverity(Severity severity) { maxSeverity_.store(severity, std::memory_order_relaxed); }
+    bool checkSeverity(Severity severity) const { return severity <= getMaxSeverity(); }
+
+    Logger& addAppender(IAppender* appender) {
+        std::unique_lock lock(sinksLock_);
+        sinks_.push_back(appender);
+        return *this;
+    }
+
+    // Runs f on the sink list while no record walks it; once f returns, a sink
+    // taken out of the list is no longer written through by any thread.
+    template <typename F> void editAppenders(F&& f) {
+        std::unique_lock lock(sinksLock_);
+        f(sinks_);
+    }
+
+    std::vector<IAppender*> appenders() const {
+        std::shared_lock lock(sinksLock_);
+        return sinks_;
+    }
+
+    // Hands the record to every sink in list order.
+    void write(const Record& record) override {
+        std::shared_lock lock(sinksLock_);
+        for (IAppender* sink : sinks_) sink->write(record);
+    }
+
+    void operator+=(const Record& record) { write(record); }
+
+private:
+    std::atomic<Severity> maxSeverity_;
+    mutable std::shared_mutex sinksLock_;
+    std::vector<IAppender*> sinks_;
+};
+
+namespace detail {
+template <int instanceId> std::atomic<Logger<instanceId>*>& loggerSlot() {
+    static std::atomic<Logger<instanceId>*> slot{nullptr};
+    return slot;
+}
+} // namespace detail
+
+// The logger instance, or null before it has been created.
+template <int instanceId = 0> Logger<instanceId>* get() {
+    return detail::loggerSlot<instanceId>().load(std::memory_order_acquire);
+}
+
+// Creates the logger once per module (thread-safe) and adds appender to it.
+// Later calls only add the appender. The logger lives until the module unloads.
+template <int instanceId = 0> Logger<instanceId>& init(Severity maxSeverity, IAppender* appender = nullptr) {
+    static Logger<instanceId> logger(maxSeverity);
+    static std::once_flag published;
+    std::call_once(published, [] { detail::loggerSlot<instanceId>().store(&logger, std::memory_order_release); });
+    if (appender) logger.addAppender(appender);
+    return logger;
+}
+
+} // namespace plog
