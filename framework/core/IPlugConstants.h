@@ -1,0 +1,18 @@
+// Framework-wide types and constants shared by the core, the wrappers and the plug-in.
+#pragma once
+
+namespace iplug {
+
+// Processing sample type.
+using sample = double;
+
+// Direction of a channel list.
+enum ERoute { kInput = 0, kOutput = 1 };
+
+// Largest channel count a bus of the plug-in has.
+inline constexpr int kMaxChannels = 2;
+
+// Sample rate the framework reports until a host gives one.
+inline constexpr double kDefaultSampleRate = 48000.0;
+
+} // namespace iplug
