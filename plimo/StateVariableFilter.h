@@ -1,0 +1,100 @@
+// One-channel resonant state-variable filter (trapezoidal form) with low-, high- and band-pass outputs.
+#pragma once
+
+#include "plimo/SvfMode.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <numbers>
+
+class StateVariableFilter {
+public:
+    // Coefficient rule. The cutoff is limited to 0.9999 x half the sample rate so g stays finite.
+    static double gainFor(double sampleRate, double cutoff) noexcept {
+        return std::tan(std::min(sampleRate * 0.9999 * 0.5, cutoff) * std::numbers::pi / sampleRate);
+    }
+    static double dampingFor(double resonance) noexcept { return (1.0 - resonance) * 4.0; }
+    static double normFor(double damping, double gain) noexcept {
+        return 1.0 / (damping * gain + 1.0 + gain * gain);
+    }
+
+    // One filter step on the given states; returns the output that mode selects.
+    // The 1e-20 keeps a silent input from driving the states into denormals.
+    static double step(double x, double& s1, double& s2, double g, double k, double h, SvfMode mode) noexcept {
+        const double hp = ((x - s2) - (g + k) * s1 + 1e-20) * h;
+        const double bp = hp * g + s1;
+        s1 = bp + hp * g;
+        const double lp = bp * g + s2;
+        s2 = bp * g + lp;
+        switch (mode) {
+        case SvfMode::HighPass: return hp;
+        case SvfMode::BandPass: return bp;
+        default: return lp;
+        }
+    }
+
+    // Filters count samples in place with the states s1 and s2; the mode is chosen once per call.
+    static void run(double* samples, std::size_t count, double& s1, double& s2, double g, double k, double h,
+                    SvfMode mode) noexcept {
+        switch (mode) {
+        case SvfMode::HighPass: runMode<SvfMode::HighPass>(samples, count, s1, s2, g, k, h); break;
+        case SvfMode::BandPass: runMode<SvfMode::BandPass>(samples, count, s1, s2, g, k, h); break;
+        default: runMode<SvfMode::LowPass>(samples, count, s1, s2, g, k, h); break;
+        }
+    }
+
+    void setSampleRate(double value) noexcept {
+        fs = value;
+        updateGain();
+    }
+    void setCutoff(double value) noexcept {
+        fc = value;
+        updateGain();
+    }
+    void setResonance(double value) noexcept {
+        res = value;
+        k = dampingFor(res);
+        h = normFor(k, g);
+    }
+    void setMode(SvfMode value) noexcept { mode = value; }
+    void clearState() noexcept {
+        s1 = 0.0;
+        s2 = 0.0;
+    }
+
+    // Audio thread: filters count samples in place; count 0 does nothing.
+    void process(double* samples, std::size_t count) noexcept { run(samples, count, s1, s2, g, k, h, mode); }
+    // Audio thread: one sample, for callers that move the coefficients between samples.
+    double processSample(double x) noexcept { return step(x, s1, s2, g, k, h, mode); }
+
+    // state
+    double s1 = 0.0;
+    double s2 = 0.0;
+    // parameters
+    double res = 0.5;
+    // coefficients
+    double k = dampingFor(0.5);
+    double g = gainFor(48000.0, 22000.0);
+    double h = normFor(k, g);
+    // parameters
+    SvfMode mode = SvfMode::LowPass;
+    double fs = 48000.0;
+    double fc = 22000.0;
+
+private:
+    template <SvfMode M>
+    static void runMode(double* samples, std::size_t count, double& s1, double& s2, double g, double k,
+                        double h) noexcept {
+        double a = s1;
+        double b = s2;
+        for (std::size_t i = 0; i < count; ++i) samples[i] = step(samples[i], a, b, g, k, h, M);
+        s1 = a;
+        s2 = b;
+    }
+
+    void updateGain() noexcept {
+        g = gainFor(fs, fc);
+        h = normFor(k, g);
+    }
+};
