@@ -1,6 +1,7 @@
 #include "plog/Record.h"
 
 #include <chrono>
+#include <locale>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -11,14 +12,20 @@ std::uint64_t currentTid() {
     thread_local const std::uint64_t tid = static_cast<std::uint64_t>(::syscall(SYS_gettid));
     return tid;
 }
+
+RecordTime now() {
+    const auto sinceEpoch = std::chrono::system_clock::now().time_since_epoch();
+    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(sinceEpoch).count();
+    return {static_cast<std::time_t>(ms / 1000), static_cast<unsigned short>(ms % 1000)};
+}
 } // namespace
 
-Record::Record(Severity severity, const char* func, std::size_t line)
-    : severity_(severity), tid_(currentTid()), func_(func), line_(line) {
-    const auto now = std::chrono::system_clock::now().time_since_epoch();
-    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(now).count();
-    time_.time = static_cast<std::time_t>(ms / 1000);
-    time_.millitm = static_cast<unsigned short>(ms % 1000);
+Record::Record(Severity severity, const char* func, std::size_t line) : Record(severity, func, line, now()) {}
+
+Record::Record(Severity severity, const char* func, std::size_t line, RecordTime time)
+    : time_(time), severity_(severity), tid_(currentTid()), func_(func), line_(line) {
+    // Numbers in the message are plain decimal whatever global locale the host has set.
+    message_.imbue(std::locale::classic());
 }
 
 std::string Record::getFunc() const { return processFuncName(func_ ? func_ : ""); }

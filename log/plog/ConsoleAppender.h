@@ -1,11 +1,14 @@
-// Console sink over a formatter class: one whole line per write, under the sink's lock.
+// Console sink over a formatter class: one whole line per write call, under the sink's lock.
 #pragma once
 
 #include "plog/IAppender.h"
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
+#include <ctime>
 #include <mutex>
+#include <pthread.h>
 #include <string>
 #include <unistd.h>
 
@@ -13,7 +16,9 @@ namespace plog {
 
 template <class Formatter> class ConsoleAppender : public IAppender {
 public:
-    ConsoleAppender() : isatty_(::isatty(STDOUT_FILENO) != 0), outputStream_(stdout) {}
+    // fd is the output, standard output unless a caller (a test, a host tool) picks another;
+    // whether it is a console is decided once, here.
+    explicit ConsoleAppender(int fd = STDOUT_FILENO) : fd_(fd), isatty_(::isatty(fd) != 0) {}
 
     void write(const Record& record) override {
         const std::string line = Formatter::format(record);
@@ -21,35 +26,56 @@ public:
         writestr(line);
     }
 
+    int fd() const { return fd_; }
+    bool isConsole() const { return isatty_; }
+
 protected:
-    // Writes one line; the caller holds mutex_.
+    // Writes one line; the caller holds mutex_. Text is UTF-8, so both paths write the same
+    // bytes. Output errors are ignored: a closed output loses the line and nothing else.
     void writestr(const std::string& line) {
-        if (isatty_) {
-            writeConsole(line);
-        } else {
-            std::fwrite(line.data(), 1, line.size(), outputStream_);
-            std::fflush(outputStream_);
-        }
+        // The stream path keeps the order of earlier output buffered in stdout.
+        if (!isatty_ && fd_ == STDOUT_FILENO) std::fflush(stdout);
+        writeAll(line);
     }
 
     std::mutex mutex_;
-    const bool isatty_;
 
 private:
-    // One write call per line; a short write (a full pipe) continues where it stopped.
-    static void writeConsole(const std::string& line) {
+    // One write call per line, so lines of sinks sharing a pipe never tear; a short write
+    // continues where it stopped. A pipe whose reader has gone must not kill the host, so
+    // SIGPIPE is held back during the write and the one it raised is discarded.
+    void writeAll(const std::string& line) const {
+        sigset_t pipeSignal, previousMask, pending;
+        sigemptyset(&pipeSignal);
+        sigaddset(&pipeSignal, SIGPIPE);
+        pthread_sigmask(SIG_BLOCK, &pipeSignal, &previousMask);
+        sigpending(&pending);
+        const bool alreadyPending = sigismember(&pending, SIGPIPE) == 1;
+
         const char* p = line.data();
         std::size_t left = line.size();
+        bool broken = false;
         while (left > 0) {
-            const ssize_t n = ::write(STDOUT_FILENO, p, left);
+            const ssize_t n = ::write(fd_, p, left);
             if (n < 0 && errno == EINTR) continue;
-            if (n <= 0) return;
+            if (n <= 0) {
+                broken = n < 0 && errno == EPIPE;
+                break;
+            }
             p += n;
             left -= static_cast<std::size_t>(n);
         }
+
+        if (broken && !alreadyPending) {
+            const timespec noWait{0, 0};
+            while (sigtimedwait(&pipeSignal, nullptr, &noWait) < 0 && errno == EINTR) {
+            }
+        }
+        pthread_sigmask(SIG_SETMASK, &previousMask, nullptr);
     }
 
-    std::FILE* outputStream_;
+    const int fd_;
+    const bool isatty_;
 };
 
 } // namespace plog

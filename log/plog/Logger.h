@@ -2,6 +2,7 @@
 #pragma once
 
 #include "plog/IAppender.h"
+#include "plog/WriterPreferringMutex.h"
 
 #include <atomic>
 #include <mutex>
@@ -10,9 +11,27 @@
 
 namespace plog {
 
+template <int instanceId> class Logger;
+
+namespace detail {
+template <int instanceId> std::atomic<Logger<instanceId>*>& loggerSlot() {
+    static std::atomic<Logger<instanceId>*> slot{nullptr};
+    return slot;
+}
+} // namespace detail
+
+// Sinks are written under a shared lock and the list is changed under an exclusive one,
+// so a sink must not log from its own write.
 template <int instanceId> class Logger : public IAppender {
 public:
     explicit Logger(Severity maxSeverity = none) : maxSeverity_(maxSeverity) {}
+    // At unload, later records are dropped instead of reaching a destroyed logger.
+    ~Logger() override {
+        Logger* self = this;
+        detail::loggerSlot<instanceId>().compare_exchange_strong(self, nullptr, std::memory_order_acq_rel);
+    }
+    Logger(const Logger&) = delete;
+    Logger& operator=(const Logger&) = delete;
 
     Severity getMaxSeverity() const { return maxSeverity_.load(std::memory_order_relaxed); }
     void setMaxSeverity(Severity severity) { maxSeverity_.store(severity, std::memory_order_relaxed); }
@@ -46,16 +65,9 @@ public:
 
 private:
     std::atomic<Severity> maxSeverity_;
-    mutable std::shared_mutex sinksLock_;
+    mutable WriterPreferringMutex sinksLock_;
     std::vector<IAppender*> sinks_;
 };
-
-namespace detail {
-template <int instanceId> std::atomic<Logger<instanceId>*>& loggerSlot() {
-    static std::atomic<Logger<instanceId>*> slot{nullptr};
-    return slot;
-}
-} // namespace detail
 
 // The logger instance, or null before it has been created.
 template <int instanceId = 0> Logger<instanceId>* get() {

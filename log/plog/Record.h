@@ -18,7 +18,10 @@ struct RecordTime {
 
 class Record {
 public:
+    // Stamped with the current time.
     Record(Severity severity, const char* func, std::size_t line);
+    // Stamped with a given time (a replayed or reconstructed record).
+    Record(Severity severity, const char* func, std::size_t line, RecordTime time);
 
     Record& ref() { return *this; }
 
