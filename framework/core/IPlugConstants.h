@@ -15,4 +15,10 @@ inline constexpr int kMaxChannels = 2;
 // Sample rate the framework reports until a host gives one.
 inline constexpr double kDefaultSampleRate = 48000.0;
 
+// Block size the framework reports until a host gives one.
+inline constexpr int kDefaultBlockSize = 1024;
+
+// Interval of the idle tick that the wrappers drive.
+inline constexpr int kIdleTickIntervalMs = 20;
+
 } // namespace iplug

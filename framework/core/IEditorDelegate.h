@@ -1,0 +1,70 @@
+// The editor's side of a plug-in instance: the parameter objects, editor messages and the editor callables.
+#pragma once
+
+#include "framework/core/IParam.h"
+#include "framework/core/ParamChangeSource.h"
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace iplug {
+
+namespace igraphics {
+class IGraphics;
+}
+
+// Owns the parameter objects, so an editor that only knows its delegate reaches them.
+class IEditorDelegate {
+public:
+    // Creates nParams uninitialised parameter objects (main thread).
+    explicit IEditorDelegate(int nParams);
+    virtual ~IEditorDelegate();
+
+    IEditorDelegate(const IEditorDelegate&) = delete;
+    IEditorDelegate& operator=(const IEditorDelegate&) = delete;
+
+    int NParams() const { return static_cast<int>(mParams.size()); }
+    // nullptr for an index outside 0..NParams()-1. Any thread.
+    IParam* GetParam(int paramIdx) { return validIdx(paramIdx) ? mParams[paramIdx].get() : nullptr; }
+    const IParam* GetParam(int paramIdx) const {
+        return validIdx(paramIdx) ? mParams[paramIdx].get() : nullptr;
+    }
+
+    // Editor-side parameter hook, called after OnParamChange by the reset report, state restores and
+    // the plug-in's own edits; thread of the change (also the audio thread). Default: nothing.
+    virtual void OnParamChangeUI(int paramIdx, ParamChangeSource source = kUnknown);
+
+    // An editor message (tag, control tag, data), delivered synchronously; editor thread.
+    // Answers whether it was handled. Default: false.
+    virtual bool HandleUIMessage(int msgTag, int ctrlTag, int dataSize, const void* pData);
+
+    // Editor -> plug-in. Editor thread. An editor control starts, moves and ends a gesture on a
+    // parameter; the plug-in side (IPlugAPIBase) sets the value and tells the host. Default: nothing.
+    virtual void BeginInformHostOfParamChangeFromUI(int paramIdx);
+    virtual void SendParameterValueFromUI(int paramIdx, double normalizedValue);
+    virtual void EndInformHostOfParamChangeFromUI(int paramIdx);
+    // A control sends a message to the plug-in; editor thread. Default: HandleUIMessage, synchronously.
+    virtual void SendArbitraryMsgFromUI(int msgTag, int ctrlTag, int dataSize, const void* pData);
+
+    // Plug-in -> editor: a parameter changed outside the editor; thread of the change. The graphics
+    // delegate moves the controls bound to it. Default: nothing.
+    virtual void SendParameterValueFromDelegate(int paramIdx, double value, bool normalized);
+
+    // The editor opened / closed; editor thread. Default: nothing.
+    virtual void OnUIOpen();
+    virtual void OnUIClose();
+
+    // Stored callables, set by the plug-in's constructor and called on the editor thread when the editor
+    // opens: the first makes the graphics context (the framework owns what it returns), the second lays
+    // out the controls on it.
+    std::function<igraphics::IGraphics*()> mMakeGraphicsFunc;
+    std::function<void(igraphics::IGraphics*)> mLayoutFunc;
+
+private:
+    bool validIdx(int paramIdx) const { return paramIdx >= 0 && paramIdx < NParams(); }
+
+    std::vector<std::unique_ptr<IParam>> mParams;
+};
+
+} // namespace iplug
