@@ -1,0 +1,105 @@
+// Exports of Vesk.vst3: the plug-in factory and the module functions Linux hosts call.
+#include "entry/InstanceCreationLock.h"
+#include "entry/vst3/PluginFactory.h"
+#include "plugin/Vesk.h"
+
+#include "pluginterfaces/base/ipluginbase.h"
+#include "pluginterfaces/vst/ivstaudioprocessor.h"
+
+#include <cstring>
+#include <mutex>
+#include <new>
+
+#define VESK_EXPORT extern "C" __attribute__((visibility("default")))
+
+using namespace Steinberg;
+
+namespace {
+
+// 0D E7 AE F2 DE 00 4E 4F, then the maker code and the plug-in code.
+constexpr TUID kVeskClassId = {0x0D, 0xE7, 0xAE, 0xF2, 0xDE, 0x00, 0x4E, 0x4F,
+                               'P',  'l',  'm',  'A',  'V',  'e',  's',  'k'};
+
+constexpr const char* kVendor = "PlimoAudio";
+constexpr const char* kUrl = "https://plimoaudio.example";
+constexpr const char* kEmail = "support@plimoaudio.example";
+
+// Module load count and the handle the host loaded us with.
+int loadCount = 0;
+void* moduleHandle = nullptr;
+void* pendingModuleHandle = nullptr;
+
+// The module's factory while someone holds a reference to it.
+std::mutex factoryLock;
+entry::PluginFactory* factory = nullptr;
+
+const PClassInfo2& classInfo() {
+    static const PClassInfo2 info(kVeskClassId, PClassInfo::kManyInstances, "Audio Module Class", "Vesk",
+                                  2 /* simple mode supported */, "Fx", "", "1.1.8", "VST 3.7.14");
+    return info;
+}
+
+FUnknown* newPluginInstance(void*) {
+    Vesk* instance = nullptr;
+    {
+        std::lock_guard lock(entry::instanceCreationLock());
+        try {
+            instance = new Vesk(iplug::InstanceInfo{});
+        } catch (...) {
+            return nullptr;
+        }
+    }
+    return static_cast<Vst::IAudioProcessor*>(instance);
+}
+
+// The module's factory: forgotten by the module under factoryLock when its last reference goes,
+// so GetPluginFactory never hands out a factory that is being destroyed.
+struct ModuleFactory : entry::PluginFactory {
+    using entry::PluginFactory::PluginFactory;
+    uint32 PLUGIN_API release() override {
+        uint32 left = 0;
+        {
+            std::lock_guard lock(factoryLock);
+            left = --refCount_;
+            if (left == 0 && factory == this) factory = nullptr;
+        }
+        if (left == 0) delete this;
+        return left;
+    }
+};
+
+} // namespace
+
+VESK_EXPORT IPluginFactory* PLUGIN_API GetPluginFactory() {
+    std::lock_guard lock(factoryLock);
+    if (factory) {
+        factory->addRef();
+        return factory;
+    }
+    const PFactoryInfo info(kVendor, kUrl, kEmail, PFactoryInfo::kUnicode);
+    auto* created = new (std::nothrow) ModuleFactory(info);
+    if (!created) return nullptr;
+    created->registerClass(classInfo(), &newPluginInstance, nullptr);
+    factory = created;
+    return factory;
+}
+
+VESK_EXPORT bool InitDll() {
+    if (++loadCount == 1) moduleHandle = pendingModuleHandle;
+    return true;
+}
+
+VESK_EXPORT bool ExitDll() {
+    if (--loadCount < 0) {
+        loadCount = 0;
+        return false;
+    }
+    return true;
+}
+
+VESK_EXPORT bool ModuleEntry(void* sharedLibraryHandle) {
+    pendingModuleHandle = sharedLibraryHandle;
+    return InitDll();
+}
+
+VESK_EXPORT bool ModuleExit() { return ExitDll(); }

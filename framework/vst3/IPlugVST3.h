@@ -1,0 +1,157 @@
+// VST3 wrapper: one object is the component, the audio processor and the edit controller.
+#pragma once
+
+#include "framework/core/IPlugAPIBase.h"
+#include "framework/core/IPlugProcessor.h"
+#include "framework/core/InstanceInfo.h"
+#include "framework/core/SPSCQueue.h"
+
+#include "pluginterfaces/base/ibstream.h"
+#include "pluginterfaces/gui/iplugview.h"
+#include "pluginterfaces/vst/ivstaudioprocessor.h"
+#include "pluginterfaces/vst/ivstcomponent.h"
+#include "pluginterfaces/vst/ivsteditcontroller.h"
+#include "pluginterfaces/vst/ivstparameterchanges.h"
+
+#include <atomic>
+#include <vector>
+
+namespace iplug {
+
+class IPlugVST3 : public IPlugAPIBase,
+                  public IPlugProcessor,
+                  public Steinberg::Vst::IComponent,
+                  public Steinberg::Vst::IAudioProcessor,
+                  public Steinberg::Vst::IEditController,
+                  public Steinberg::Vst::IMidiMapping,
+                  public Steinberg::Linux::ITimerHandler {
+public:
+    static constexpr Steinberg::Vst::ParamID kBypassParamId = 65536;
+    // Hidden parameters that carry MIDI controllers 0..127 of channel 1 on the first event bus.
+    static constexpr Steinberg::Vst::ParamID kMidiCCParamStart = 65537;
+    static constexpr int kNumMidiCCParams = 128;
+    static constexpr Steinberg::uint32 kIdleIntervalMs = 20;
+
+    IPlugVST3(const InstanceInfo& info, const Config& config);
+    ~IPlugVST3() override;
+
+    // Main thread: edits reach the component handler; audio thread (inside process): the value goes
+    // to the block's output parameter changes and the gesture is queued for the next idle tick.
+    void BeginInformHostOfParamChange(int paramIdx) override;
+    void InformHostOfParamChange(int paramIdx, double normalizedValue) override;
+    void EndInformHostOfParamChange(int paramIdx) override;
+
+    bool IsBypassed() const { return bypassed_.load(std::memory_order_relaxed); }
+
+    // FUnknown
+    Steinberg::tresult PLUGIN_API queryInterface(const Steinberg::TUID iid, void** obj) override;
+    Steinberg::uint32 PLUGIN_API addRef() override;
+    Steinberg::uint32 PLUGIN_API release() override;
+
+    // IPluginBase (main thread)
+    Steinberg::tresult PLUGIN_API initialize(Steinberg::FUnknown* context) override;
+    Steinberg::tresult PLUGIN_API terminate() override;
+
+    // IComponent (main thread)
+    Steinberg::tresult PLUGIN_API getControllerClassId(Steinberg::TUID classId) override;
+    Steinberg::tresult PLUGIN_API setIoMode(Steinberg::Vst::IoMode mode) override;
+    Steinberg::int32 PLUGIN_API getBusCount(Steinberg::Vst::MediaType type, Steinberg::Vst::BusDirection dir) override;
+    Steinberg::tresult PLUGIN_API getBusInfo(Steinberg::Vst::MediaType type, Steinberg::Vst::BusDirection dir,
+                                             Steinberg::int32 index, Steinberg::Vst::BusInfo& bus) override;
+    Steinberg::tresult PLUGIN_API getRoutingInfo(Steinberg::Vst::RoutingInfo& inInfo,
+                                                 Steinberg::Vst::RoutingInfo& outInfo) override;
+    Steinberg::tresult PLUGIN_API activateBus(Steinberg::Vst::MediaType type, Steinberg::Vst::BusDirection dir,
+                                              Steinberg::int32 index, Steinberg::TBool state) override;
+    Steinberg::tresult PLUGIN_API setActive(Steinberg::TBool state) override;
+    // Shared by IComponent and IEditController: the plug-in's state chunk, then an int32 bypass flag.
+    Steinberg::tresult PLUGIN_API setState(Steinberg::IBStream* state) override;
+    Steinberg::tresult PLUGIN_API getState(Steinberg::IBStream* state) override;
+
+    // IAudioProcessor
+    Steinberg::tresult PLUGIN_API setBusArrangements(Steinberg::Vst::SpeakerArrangement* inputs,
+                                                     Steinberg::int32 numIns,
+                                                     Steinberg::Vst::SpeakerArrangement* outputs,
+                                                     Steinberg::int32 numOuts) override;
+    Steinberg::tresult PLUGIN_API getBusArrangement(Steinberg::Vst::BusDirection dir, Steinberg::int32 index,
+                                                    Steinberg::Vst::SpeakerArrangement& arr) override;
+    Steinberg::tresult PLUGIN_API canProcessSampleSize(Steinberg::int32 symbolicSampleSize) override;
+    Steinberg::uint32 PLUGIN_API getLatencySamples() override;
+    Steinberg::tresult PLUGIN_API setupProcessing(Steinberg::Vst::ProcessSetup& setup) override;
+    Steinberg::tresult PLUGIN_API setProcessing(Steinberg::TBool state) override;
+    // Audio thread.
+    Steinberg::tresult PLUGIN_API process(Steinberg::Vst::ProcessData& data) override;
+    Steinberg::uint32 PLUGIN_API getTailSamples() override;
+
+    // IEditController (main thread)
+    Steinberg::tresult PLUGIN_API setComponentState(Steinberg::IBStream* state) override;
+    Steinberg::int32 PLUGIN_API getParameterCount() override;
+    Steinberg::tresult PLUGIN_API getParameterInfo(Steinberg::int32 paramIndex,
+                                                   Steinberg::Vst::ParameterInfo& info) override;
+    Steinberg::tresult PLUGIN_API getParamStringByValue(Steinberg::Vst::ParamID id,
+                                                        Steinberg::Vst::ParamValue valueNormalized,
+                                                        Steinberg::Vst::String128 string) override;
+    Steinberg::tresult PLUGIN_API getParamValueByString(Steinberg::Vst::ParamID id, Steinberg::Vst::TChar* string,
+                                                        Steinberg::Vst::ParamValue& valueNormalized) override;
+    Steinberg::Vst::ParamValue PLUGIN_API normalizedParamToPlain(Steinberg::Vst::ParamID id,
+                                                                 Steinberg::Vst::ParamValue valueNormalized) override;
+    Steinberg::Vst::ParamValue PLUGIN_API plainParamToNormalized(Steinberg::Vst::ParamID id,
+                                                                 Steinberg::Vst::ParamValue plainValue) override;
+    Steinberg::Vst::ParamValue PLUGIN_API getParamNormalized(Steinberg::Vst::ParamID id) override;
+    Steinberg::tresult PLUGIN_API setParamNormalized(Steinberg::Vst::ParamID id,
+                                                     Steinberg::Vst::ParamValue value) override;
+    Steinberg::tresult PLUGIN_API setComponentHandler(Steinberg::Vst::IComponentHandler* handler) override;
+    Steinberg::IPlugView* PLUGIN_API createView(Steinberg::FIDString name) override;
+
+    // IMidiMapping
+    Steinberg::tresult PLUGIN_API getMidiControllerAssignment(Steinberg::int32 busIndex, Steinberg::int16 channel,
+                                                              Steinberg::Vst::CtrlNumber midiControllerNumber,
+                                                              Steinberg::Vst::ParamID& id) override;
+
+    // ITimerHandler: the idle tick from the host's run loop (main thread).
+    void PLUGIN_API onTimer() override;
+
+protected:
+    // Gestures made on the audio thread reach the component handler here. Idle-tick thread.
+    void DrainProcessorToEditorQueues() override;
+
+private:
+    enum class EditKind : unsigned char { Begin, Perform, End };
+    struct EditEvent {
+        EditKind kind;
+        Steinberg::Vst::ParamID id;
+        double value;
+    };
+
+    void applyParameterChanges(Steinberg::Vst::IParameterChanges* changes);
+    void updateConnections(const Steinberg::Vst::ProcessData& data);
+    void allocateBuffers(int frames);
+    void processChunk(Steinberg::Vst::ProcessData& data, int offset, int frames);
+    void sendEdit(const EditEvent& edit);
+    int busChannels(Steinberg::Vst::BusDirection dir) const;
+
+    std::atomic<Steinberg::uint32> refCount_{1};
+    bool initialized_ = false;
+    Steinberg::FUnknown* hostContext_ = nullptr;
+    Steinberg::Vst::IComponentHandler* componentHandler_ = nullptr;
+    Steinberg::Linux::IRunLoop* runLoop_ = nullptr;
+
+    // bus arrangement and activation
+    Steinberg::Vst::SpeakerArrangement arrangement_;
+    bool inputBusActive_ = true;
+    bool outputBusActive_ = true;
+    Steinberg::int32 sampleSize_ = Steinberg::Vst::kSample32;
+
+    std::atomic<bool> bypassed_{false};
+
+    // processing storage: the chain runs in place in the input copies
+    int bufferFrames_ = 0;
+    std::vector<sample> inputCopy_[kMaxChannels];
+    std::vector<sample> outputScratch_[kMaxChannels];
+    std::vector<sample> zeros_;
+
+    // audio-thread edits: the block's output changes, and the gestures for the main thread
+    Steinberg::Vst::IParameterChanges* outputChanges_ = nullptr;
+    SPSCQueue<EditEvent, 1024> editEvents_;
+};
+
+} // namespace iplug
