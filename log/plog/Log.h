@@ -5,11 +5,11 @@
 
 #define PLOG_GET_FUNC() __PRETTY_FUNCTION__
 
+// A for statement rather than if/else, so "if (x) PLOGD << y;" draws no dangling-else warning.
 #define PLOG_(instanceId, severity)                                                                          \
-    if (!::plog::get<instanceId>() || !::plog::get<instanceId>()->checkSeverity(severity)) {                  \
-        ;                                                                                                    \
-    } else                                                                                                   \
-        (*::plog::get<instanceId>()) += ::plog::Record(severity, PLOG_GET_FUNC(), __LINE__).ref()
+    for (bool plogAdmitted_ = ::plog::get<instanceId>() && ::plog::get<instanceId>()->checkSeverity(severity); \
+         plogAdmitted_; plogAdmitted_ = false)                                                               \
+    (*::plog::get<instanceId>()) += ::plog::Record(severity, PLOG_GET_FUNC(), __LINE__).ref()
 
 #define PLOG(severity) PLOG_(0, severity)
 #define PLOG_VERBOSE PLOG(::plog::verbose)
