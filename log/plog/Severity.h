@@ -3,7 +3,8 @@
 
 namespace plog {
 
-enum Severity { none = 0, fatal = 1, error = 2, warning = 3, info = 4, debug = 5, verbose = 6 };
+// A fixed underlying type: a record may carry any value, shown as "NONE" when unknown.
+enum Severity : int { none = 0, fatal = 1, error = 2, warning = 3, info = 4, debug = 5, verbose = 6 };
 
 inline const char* severityToString(int severity) {
     switch (severity) {

@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -25,6 +27,12 @@ struct Outer {
     template <typename T> struct Inner {
         static std::string name() { return plog::processFuncName(PLOG_GET_FUNC()); }
     };
+};
+
+struct MessageFormatter {
+    static std::string format(const plog::Record& r) {
+        return std::to_string(r.getTime().time) + "." + std::to_string(r.getTime().millitm) + " " + r.getMessage() + "\n";
+    }
 };
 
 } // namespace
@@ -64,4 +72,26 @@ TEST(Log, FunctionNameIsQualifiedWithoutSignature) {
     EXPECT_EQ(plog::processFuncName("void plimo::HostInfoModel<Owner>::updateBufSize(int) [with Owner = Vesk]"),
               "plimo::HostInfoModel<Owner>::updateBufSize");
     EXPECT_EQ(plog::processFuncName("void logBuildInfo()"), "logBuildInfo");
+}
+
+TEST(Log, ConsoleAppenderWritesEachFormattedLineToItsOutput) {
+    int fds[2];
+    ASSERT_EQ(::pipe2(fds, O_CLOEXEC), 0);
+    {
+        plog::ConsoleAppender<MessageFormatter> sink(fds[1]);
+        EXPECT_EQ(sink.fd(), fds[1]);
+        EXPECT_FALSE(sink.isConsole());
+        plog::Record first(plog::info, "void f()", 1, plog::RecordTime{1700000000, 42});
+        first << "first " << 1234567;
+        sink.write(first);
+        plog::Record second(plog::info, "void f()", 2, plog::RecordTime{5, 999});
+        second << std::string(3000, 'x');
+        sink.write(second);
+    }
+    ::close(fds[1]);
+    std::string text;
+    char buffer[1024];
+    for (ssize_t n; (n = ::read(fds[0], buffer, sizeof buffer)) > 0;) text.append(buffer, static_cast<std::size_t>(n));
+    ::close(fds[0]);
+    EXPECT_EQ(text, "1700000000.42 first 1234567\n5.999 " + std::string(3000, 'x') + "\n");
 }
