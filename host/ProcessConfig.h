@@ -1,0 +1,14 @@
+// How the host runs an instance: rate, largest block, channel count and sample precision.
+#pragma once
+
+namespace veskhost {
+
+struct ProcessConfig {
+  double sampleRate = 48000.0;
+  int maxBlock = 512;
+  int channels = 2;
+  int precision = 64; // 32 or 64 bit samples
+  bool offline = true;
+};
+
+} // namespace veskhost

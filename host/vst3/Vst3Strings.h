@@ -1,0 +1,15 @@
+// Text helpers for VST3 records: UTF-16 and fixed 8-bit fields to UTF-8, class ids to hex.
+#pragma once
+
+#include <pluginterfaces/base/funknown.h>
+
+#include <cstddef>
+#include <string>
+
+namespace veskhost::vst3 {
+
+std::string toUtf8(const Steinberg::char16* text, size_t capacity);
+std::string fixedText(const char* text, size_t capacity);
+std::string tuidToHex(const Steinberg::TUID id);
+
+} // namespace veskhost::vst3
