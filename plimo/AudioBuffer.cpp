@@ -30,19 +30,22 @@ Shape validateAndClamp(std::uint64_t ownChans, std::uint64_t ownFrames, std::uin
 }
 
 std::uint64_t validateAndClamp(std::uint64_t chans, const char* name) {
-    if (chans <= AudioBuffer::kMaxChans) return chans;
-    PLOGW << "AudioBuffer::" << name << ": too many chans:  " << chans << ", using " << AudioBuffer::kMaxChans;
+    if (chans <= AudioBuffer::kMaxChans)
+        return chans;
+    PLOGW << "AudioBuffer::" << name << ": too many chans:  " << chans << ", using "
+          << AudioBuffer::kMaxChans;
     return AudioBuffer::kMaxChans;
 }
 
 // Element loops: channel by channel, first sample to last. Null channel pointers are skipped.
-template <typename Op>
-void forEachSample(double* const* dst, const double* const* src, Shape shape, Op op) {
+template <typename Op> void forEachSample(double* const* dst, const double* const* src, Shape shape, Op op) {
     for (std::uint64_t c = 0; c < shape.chans; ++c) {
         double* d = dst[c];
         const double* s = src[c];
-        if (!d || !s) continue;
-        for (std::uint64_t i = 0; i < shape.frames; ++i) op(d[i], s[i]);
+        if (!d || !s)
+            continue;
+        for (std::uint64_t i = 0; i < shape.frames; ++i)
+            op(d[i], s[i]);
     }
 }
 
@@ -50,7 +53,8 @@ void forEachSample(double* const* dst, const double* const* src, Shape shape, Op
 
 AudioBuffer::AudioBuffer(WrapperTag) noexcept : isWrapper(true), chans{}, numChans(0), numFrames(0) {}
 
-AudioBuffer::AudioBuffer() : isWrapper(false), chans{}, numChans(validateAndClamp(2, "AudioBuffer")), numFrames(512) {
+AudioBuffer::AudioBuffer()
+    : isWrapper(false), chans{}, numChans(validateAndClamp(2, "AudioBuffer")), numFrames(512) {
     storage.assign(numChans * numFrames, 0.0);
     pointChansIntoStorage();
 }
@@ -64,8 +68,8 @@ AudioBuffer::AudioBuffer(const AudioBuffer& other)
 
 // A moved vector keeps its block, so the channel pointers stay valid.
 AudioBuffer::AudioBuffer(AudioBuffer&& other) noexcept
-    : isWrapper(other.isWrapper), storage(std::move(other.storage)), chans(other.chans), numChans(other.numChans),
-      numFrames(other.numFrames) {
+    : isWrapper(other.isWrapper), storage(std::move(other.storage)), chans(other.chans),
+      numChans(other.numChans), numFrames(other.numFrames) {
     other.isWrapper = false;
     other.storage.clear();
     other.chans = {};
@@ -74,7 +78,8 @@ AudioBuffer::AudioBuffer(AudioBuffer&& other) noexcept
 }
 
 AudioBuffer& AudioBuffer::operator=(AudioBuffer&& other) noexcept {
-    if (this == &other) return *this;
+    if (this == &other)
+        return *this;
     isWrapper = other.isWrapper;
     storage = std::move(other.storage);
     chans = other.chans;
@@ -109,7 +114,8 @@ AudioBuffer AudioBuffer::getChan(std::uint64_t chanIdx) {
         PLOGE << "AudioBuffer::getChan: requested non-existent chan:  " << chanIdx << ", returning chan 0";
         chanIdx = 0;
         // Without channels there is no channel 0 either: an empty wrapper keeps every access in bounds.
-        if (numChans == 0) return wrap(chans.data(), 0, 0);
+        if (numChans == 0)
+            return wrap(chans.data(), 0, 0);
     }
     return wrap(&chans[chanIdx], 1, numFrames);
 }
@@ -127,7 +133,8 @@ void AudioBuffer::setNumFrames(std::uint64_t frames) {
         PLOGE << "AudioBuffer::setNumFrames: wrapper! ignoring";
         return;
     }
-    if (frames != numFrames) reshape(numChans, frames);
+    if (frames != numFrames)
+        reshape(numChans, frames);
 }
 
 void AudioBuffer::setNumChannels(std::uint64_t chanCount) {
@@ -136,7 +143,8 @@ void AudioBuffer::setNumChannels(std::uint64_t chanCount) {
         return;
     }
     const std::uint64_t clamped = validateAndClamp(chanCount, "setNumChannels");
-    if (clamped != numChans) reshape(clamped, numFrames);
+    if (clamped != numChans)
+        reshape(clamped, numFrames);
 }
 
 void AudioBuffer::reserve(std::uint64_t chanCount, std::uint64_t frames) {
@@ -155,8 +163,8 @@ void AudioBuffer::reserve(std::uint64_t chanCount, std::uint64_t frames) {
 // the allocation. A shape that cannot be held leaves the buffer as it was.
 bool AudioBuffer::reshape(std::uint64_t chanCount, std::uint64_t frames) {
     if (!growStorage(chanCount, frames, true)) {
-        PLOGE << "AudioBuffer::resize: cannot hold " << chanCount << " chans of " << frames << " frames, keeping "
-              << numChans << " x " << numFrames;
+        PLOGE << "AudioBuffer::resize: cannot hold " << chanCount << " chans of " << frames
+              << " frames, keeping " << numChans << " x " << numFrames;
         return false;
     }
     numChans = chanCount;
@@ -168,7 +176,8 @@ bool AudioBuffer::reshape(std::uint64_t chanCount, std::uint64_t frames) {
 // Sets the length (or only the capacity) of storage to chans x frames; false when that cannot be held,
 // storage then unchanged.
 bool AudioBuffer::growStorage(std::uint64_t chanCount, std::uint64_t frames, bool setLength) {
-    if (frames != 0 && chanCount > storage.max_size() / frames) return false;
+    if (frames != 0 && chanCount > storage.max_size() / frames)
+        return false;
     try {
         if (setLength) {
             storage.resize(chanCount * frames, 0.0);
@@ -183,7 +192,8 @@ bool AudioBuffer::growStorage(std::uint64_t chanCount, std::uint64_t frames, boo
 
 void AudioBuffer::pointChansIntoStorage() noexcept {
     chans = {};
-    for (std::uint64_t c = 0; c < numChans; ++c) chans[c] = storage.data() + c * numFrames;
+    for (std::uint64_t c = 0; c < numChans; ++c)
+        chans[c] = storage.data() + c * numFrames;
 }
 
 void AudioBuffer::copyContentFrom(const AudioBuffer& other) {
@@ -191,9 +201,11 @@ void AudioBuffer::copyContentFrom(const AudioBuffer& other) {
     forEachSample(chans.data(), other.chans.data(), s, [](double& d, double x) { d = x; });
 }
 
-void AudioBuffer::copyTo(double* const* destChans, std::uint64_t destNumChans, std::uint64_t destNumFrames) const {
+void AudioBuffer::copyTo(double* const* destChans, std::uint64_t destNumChans,
+                         std::uint64_t destNumFrames) const {
     const Shape s = validateAndClamp(numChans, numFrames, destNumChans, destNumFrames, "copyTo");
-    if (!destChans) return;
+    if (!destChans)
+        return;
     forEachSample(destChans, chans.data(), s, [](double& d, double x) { d = x; });
 }
 
@@ -212,8 +224,10 @@ AudioBuffer& AudioBuffer::operator*=(const AudioBuffer& other) {
 AudioBuffer& AudioBuffer::operator*=(double gain) {
     for (std::uint64_t c = 0; c < numChans; ++c) {
         double* d = chans[c];
-        if (!d) continue;
-        for (std::uint64_t i = 0; i < numFrames; ++i) d[i] *= gain;
+        if (!d)
+            continue;
+        for (std::uint64_t i = 0; i < numFrames; ++i)
+            d[i] *= gain;
     }
     return *this;
 }

@@ -34,7 +34,8 @@ public:
 
     HostInfoModel(Owner* owner, Trigger uiUpdateTrigger) : owner(owner), uiUpdateTrigger(uiUpdateTrigger) {
         if (!uiUpdateTrigger) {
-            PLOGD << "HostInfo " << "UI update trigger not set!";
+            PLOGD << "HostInfo "
+                  << "UI update trigger not set!";
         }
     }
     HostInfoModel(const HostInfoModel&) = delete;
@@ -44,14 +45,16 @@ public:
     // while any flag is raised. Logs only what changed.
     void updateBufSize(std::uint64_t n) {
         if (n != bufSize.load(std::memory_order_relaxed)) {
-            PLOGD << "HostInfo " << "buf size: " << n;
+            PLOGD << "HostInfo "
+                  << "buf size: " << n;
             bufSize.store(n, std::memory_order_relaxed);
             bufSizeChanged.store(true, std::memory_order_release);
         }
         updateChans();
         updateHostTime();
         updateSampleRate();
-        if (uiUpdateTrigger && anyFlagRaised()) (owner->*uiUpdateTrigger)();
+        if (uiUpdateTrigger && anyFlagRaised())
+            (owner->*uiUpdateTrigger)();
     }
 
     // Audio thread.
@@ -62,7 +65,8 @@ public:
             static_cast<std::uint64_t>(out) == outputChans.load(std::memory_order_relaxed)) {
             return;
         }
-        PLOGD << "HostInfo " << "chans: " << in << "-" << out;
+        PLOGD << "HostInfo "
+              << "chans: " << in << "-" << out;
         inputChans.store(static_cast<std::uint64_t>(in), std::memory_order_relaxed);
         outputChans.store(static_cast<std::uint64_t>(out), std::memory_order_relaxed);
         chansChanged.store(true, std::memory_order_release);
@@ -72,7 +76,8 @@ public:
     // as a change.
     void updateHostTime() {
         const float p = static_cast<float>(owner->GetSamplePos());
-        if (p == lastSamplePosition.load(std::memory_order_relaxed)) return;
+        if (p == lastSamplePosition.load(std::memory_order_relaxed))
+            return;
         lastSamplePosition.store(p, std::memory_order_relaxed);
         hostTimeChanged.store(true, std::memory_order_release);
     }
@@ -80,20 +85,24 @@ public:
     // Audio thread, or the thread that resets processing. The rate is truncated to whole hertz.
     void updateSampleRate() {
         const std::uint64_t sr = wholeHertz(owner->GetSampleRate());
-        if (sr == sampleRate.load(std::memory_order_relaxed)) return;
-        PLOGD << "HostInfo " << "sr: " << sr;
+        if (sr == sampleRate.load(std::memory_order_relaxed))
+            return;
+        PLOGD << "HostInfo "
+              << "sr: " << sr;
         sampleRate.store(sr, std::memory_order_relaxed);
         sampleRateChanged.store(true, std::memory_order_release);
     }
 
     // Connected channels of one direction (0 input, 1 output); any other direction has none.
     int countConnectedChans(int direction) const {
-        if (direction != iplug::kInput && direction != iplug::kOutput) return 0;
+        if (direction != iplug::kInput && direction != iplug::kOutput)
+            return 0;
         const auto route = static_cast<iplug::ERoute>(direction);
         const int n = owner->MaxNChannels(route);
         int connected = 0;
         for (int ch = 0; ch < n; ++ch) {
-            if (owner->IsChannelConnected(route, ch)) ++connected;
+            if (owner->IsChannelConnected(route, ch))
+                ++connected;
         }
         return connected;
     }
@@ -137,8 +146,10 @@ public:
 private:
     // Towards zero; NaN and negative rates give 0, rates beyond the range the largest value.
     static std::uint64_t wholeHertz(double rate) {
-        if (!(rate >= 1.0)) return 0;
-        if (rate >= 18446744073709551616.0) return std::numeric_limits<std::uint64_t>::max();
+        if (!(rate >= 1.0))
+            return 0;
+        if (rate >= 18446744073709551616.0)
+            return std::numeric_limits<std::uint64_t>::max();
         return static_cast<std::uint64_t>(rate);
     }
 

@@ -19,7 +19,8 @@ std::vector<double> testSignal() {
     std::mt19937_64 rng(42);
     std::uniform_real_distribution<double> dist(-8.0, 8.0);
     std::vector<double> x(kFrames);
-    for (double& v : x) v = dist(rng);
+    for (double& v : x)
+        v = dist(rng);
     return x;
 }
 
@@ -27,8 +28,8 @@ std::vector<double> testSignal() {
 // appends "s" to inverted rates, the number itself is nanoseconds.
 void reportNsPerSample(benchmark::State& state) {
     const double samples = static_cast<double>(state.iterations()) * static_cast<double>(kFrames);
-    state.counters["ns_per_sample"] = benchmark::Counter(samples * 1e-9, benchmark::Counter::kIsRate |
-                                                                             benchmark::Counter::kInvert);
+    state.counters["ns_per_sample"] =
+        benchmark::Counter(samples * 1e-9, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
     state.SetItemsProcessed(static_cast<std::int64_t>(samples));
 }
 
@@ -36,7 +37,8 @@ void BM_CopyLoop(benchmark::State& state) {
     const std::vector<double> source = testSignal();
     std::vector<double> buf(kFrames);
     for (auto _ : state) {
-        for (std::size_t i = 0; i < kFrames; ++i) buf[i] = source[i];
+        for (std::size_t i = 0; i < kFrames; ++i)
+            buf[i] = source[i];
         benchmark::DoNotOptimize(buf.data());
         benchmark::ClobberMemory();
     }
@@ -51,7 +53,8 @@ void BM_StateVariableFilter(benchmark::State& state) {
     f.setResonance(0.9);
     f.setMode(static_cast<SvfMode>(state.range(0)));
     for (auto _ : state) {
-        for (std::size_t i = 0; i < kFrames; ++i) buf[i] = source[i];
+        for (std::size_t i = 0; i < kFrames; ++i)
+            buf[i] = source[i];
         f.process(buf.data(), kFrames);
         benchmark::DoNotOptimize(buf.data());
         benchmark::ClobberMemory();
@@ -66,7 +69,8 @@ void BM_DcBlocker(benchmark::State& state) {
     d.setMode(SvfMode::HighPass);
     d.setCutoff(20.0);
     for (auto _ : state) {
-        for (std::size_t i = 0; i < kFrames; ++i) buf[i] = source[i];
+        for (std::size_t i = 0; i < kFrames; ++i)
+            buf[i] = source[i];
         d.process(buf.data(), kFrames, 1);
         benchmark::DoNotOptimize(buf.data());
         benchmark::ClobberMemory();
@@ -82,7 +86,8 @@ void BM_SoftClipper(benchmark::State& state) {
     c.setKneeDb(12.0);
     double* chans[] = {buf.data()};
     for (auto _ : state) {
-        for (std::size_t i = 0; i < kFrames; ++i) buf[i] = source[i];
+        for (std::size_t i = 0; i < kFrames; ++i)
+            buf[i] = source[i];
         c.process(chans, 1, kFrames);
         benchmark::DoNotOptimize(buf.data());
         benchmark::ClobberMemory();

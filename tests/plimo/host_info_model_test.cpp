@@ -42,7 +42,8 @@ class HostInfoModelTest : public ::testing::Test {
 protected:
     void SetUp() override { plog::init<0>(plog::debug, &sink); }
     void TearDown() override {
-        plog::get<0>()->editAppenders([&](std::vector<plog::IAppender*>& sinks) { std::erase(sinks, &sink); });
+        plog::get<0>()->editAppenders(
+            [&](std::vector<plog::IAppender*>& sinks) { std::erase(sinks, &sink); });
     }
     Records records() {
         Records r;
@@ -65,7 +66,8 @@ TEST_F(HostInfoModelTest, FirstBlockRecordsEveryValueInOrder) {
     EXPECT_EQ(flags(model), (std::vector<bool>{true, true, true, true}));
     EXPECT_EQ(model.getSampleRate(), 0u);
     model.updateBufSize(512);
-    EXPECT_EQ(records(), (Records{"DEBUG HostInfo buf size: 512", "DEBUG HostInfo chans: 2-2", "DEBUG HostInfo sr: 48000"}));
+    EXPECT_EQ(records(), (Records{"DEBUG HostInfo buf size: 512", "DEBUG HostInfo chans: 2-2",
+                                  "DEBUG HostInfo sr: 48000"}));
     EXPECT_EQ(plugin.refreshRequests, 1);
     EXPECT_EQ(model.getBufSize(), 512u);
     EXPECT_EQ(model.getInputChans(), 2u);
@@ -100,15 +102,25 @@ TEST_F(HostInfoModelTest, EachChangeRaisesItsOwnFlag) {
         std::vector<bool> flags;
     };
     const Case cases[] = {
-        {"block size", [](FakePlugin&, std::uint64_t& n) { n = 256; }, {"DEBUG HostInfo buf size: 256"},
+        {"block size",
+         [](FakePlugin&, std::uint64_t& n) { n = 256; },
+         {"DEBUG HostInfo buf size: 256"},
          {false, false, true, false}},
-        {"input disconnected", [](FakePlugin& p, std::uint64_t&) { p.inputs[1] = false; },
-         {"DEBUG HostInfo chans: 1-2"}, {false, false, false, true}},
-        {"fractional rate", [](FakePlugin& p, std::uint64_t&) { p.sampleRate = 44100.9; },
-         {"DEBUG HostInfo sr: 44100"}, {false, true, false, false}},
-        {"transport moved", [](FakePlugin& p, std::uint64_t&) { p.samplePos = 512.0; }, {},
+        {"input disconnected",
+         [](FakePlugin& p, std::uint64_t&) { p.inputs[1] = false; },
+         {"DEBUG HostInfo chans: 1-2"},
+         {false, false, false, true}},
+        {"fractional rate",
+         [](FakePlugin& p, std::uint64_t&) { p.sampleRate = 44100.9; },
+         {"DEBUG HostInfo sr: 44100"},
+         {false, true, false, false}},
+        {"transport moved",
+         [](FakePlugin& p, std::uint64_t&) { p.samplePos = 512.0; },
+         {},
          {true, false, false, false}},
-        {"moved less than a float step", [](FakePlugin& p, std::uint64_t&) { p.samplePos = 1e9 + 1.0; }, {},
+        {"moved less than a float step",
+         [](FakePlugin& p, std::uint64_t&) { p.samplePos = 1e9 + 1.0; },
+         {},
          {false, false, false, false}},
     };
     for (const Case& c : cases) {
@@ -163,11 +175,12 @@ TEST_F(HostInfoModelTest, UnusableRatesAndDirections) {
         double rate;
         std::uint64_t expected;
     };
-    const Case cases[] = {{std::numeric_limits<double>::quiet_NaN(), 0},
-                          {-44100.0, 0},
-                          {0.5, 0},
-                          {1e30, std::numeric_limits<std::uint64_t>::max()},
-                          {std::numeric_limits<double>::infinity(), std::numeric_limits<std::uint64_t>::max()}};
+    const Case cases[] = {
+        {std::numeric_limits<double>::quiet_NaN(), 0},
+        {-44100.0, 0},
+        {0.5, 0},
+        {1e30, std::numeric_limits<std::uint64_t>::max()},
+        {std::numeric_limits<double>::infinity(), std::numeric_limits<std::uint64_t>::max()}};
     for (const Case& c : cases) {
         plugin.sampleRate = c.rate;
         model.updateSampleRate();
@@ -185,7 +198,8 @@ TEST_F(HostInfoModelTest, WithoutTriggerNothingIsCalled) {
     m.updateBufSize(128);
     m.updateBufSize(128);
     EXPECT_EQ(p.refreshRequests, 0);
-    EXPECT_EQ(records(), (Records{"DEBUG HostInfo buf size: 128", "DEBUG HostInfo chans: 2-2", "DEBUG HostInfo sr: 48000"}));
+    EXPECT_EQ(records(), (Records{"DEBUG HostInfo buf size: 128", "DEBUG HostInfo chans: 2-2",
+                                  "DEBUG HostInfo sr: 48000"}));
     EXPECT_EQ(m.getBufSize(), 128u);
     EXPECT_EQ(flags(m), (std::vector<bool>{true, true, true, true}));
 }

@@ -9,6 +9,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <latch>
 #include <thread>
 #include <vector>
 
@@ -43,19 +44,32 @@ TEST(HostInfoModelConcurrency, AudioResetAndEditorThreadsShareTheModel) {
     FakePlugin plugin;
     plimo::HostInfoModel<FakePlugin> model(&plugin, &FakePlugin::requestUIRefresh);
     std::atomic<bool> audioDone{false};
+    std::atomic<long> editorTakes{0};
+    std::latch start(3);
+    // At least kBlocks blocks, and on until the editor has taken a few snapshots; never more than kMaxBlocks.
     constexpr int kBlocks = 100000;
+    constexpr int kMaxBlocks = 50 * kBlocks;
+    auto blockSize = [](int block) -> std::uint64_t { return block % 3000 < 1500 ? 64 : 128; };
+    int lastBlock = 0;
 
     std::thread audio([&] {
-        for (int block = 0; block < kBlocks; ++block) {
+        start.arrive_and_wait();
+        for (int block = 0; block < kMaxBlocks; ++block) {
+            if (block >= kBlocks && editorTakes.load(std::memory_order_relaxed) >= 100)
+                break;
             plugin.samplePos.store(static_cast<double>(block) * 64.0, std::memory_order_relaxed);
-            if (block % 5000 == 0) plugin.inputs[1].store(block % 10000 == 0, std::memory_order_relaxed);
-            if (block % 7000 == 0) plugin.sampleRate.store(block % 14000 == 0 ? 48000.0 : 44100.0);
-            model.updateBufSize(block % 3000 < 1500 ? 64 : 128);
+            if (block % 5000 == 0)
+                plugin.inputs[1].store(block % 10000 == 0, std::memory_order_relaxed);
+            if (block % 7000 == 0)
+                plugin.sampleRate.store(block % 14000 == 0 ? 48000.0 : 44100.0);
+            model.updateBufSize(blockSize(block));
+            lastBlock = block;
         }
         audioDone.store(true, std::memory_order_release);
     });
 
     std::thread reset([&] {
+        start.arrive_and_wait();
         while (!audioDone.load(std::memory_order_acquire)) {
             model.updateHostTime();
             model.updateSampleRate();
@@ -69,10 +83,14 @@ TEST(HostInfoModelConcurrency, AudioResetAndEditorThreadsShareTheModel) {
     long taken = 0;
     bool valuesValid = true;
     std::thread editor([&] {
+        start.arrive_and_wait();
         while (!audioDone.load(std::memory_order_acquire)) {
             const auto c = model.takeChanges();
-            if (c.sampleRateChanged || c.bufSizeChanged) ++taken;
-            valuesValid = valuesValid && (c.sampleRate == 0 || c.sampleRate == 44100 || c.sampleRate == 48000) &&
+            editorTakes.fetch_add(1, std::memory_order_relaxed);
+            if (c.sampleRateChanged || c.bufSizeChanged)
+                ++taken;
+            valuesValid = valuesValid &&
+                          (c.sampleRate == 0 || c.sampleRate == 44100 || c.sampleRate == 48000) &&
                           (c.bufSize == 0 || c.bufSize == 64 || c.bufSize == 128) && c.inputChans <= 2 &&
                           (c.outputChans == 0 || c.outputChans == 2);
         }
@@ -90,9 +108,9 @@ TEST(HostInfoModelConcurrency, AudioResetAndEditorThreadsShareTheModel) {
 
     // Once every thread is done, the editor sees the last block's values.
     const auto last = model.takeChanges();
-    EXPECT_EQ(last.bufSize, (kBlocks - 1) % 3000 < 1500 ? 64u : 128u);
+    EXPECT_EQ(last.bufSize, blockSize(lastBlock));
     EXPECT_EQ(last.sampleRate, static_cast<std::uint64_t>(plugin.GetSampleRate()));
     EXPECT_EQ(last.inputChans, plugin.inputs[1].load() ? 2u : 1u);
     EXPECT_EQ(last.outputChans, 2u);
-    EXPECT_EQ(last.lastSamplePosition, static_cast<float>((kBlocks - 1) * 64.0));
+    EXPECT_EQ(last.lastSamplePosition, static_cast<float>(lastBlock * 64.0));
 }

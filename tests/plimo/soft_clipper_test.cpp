@@ -37,11 +37,14 @@ TEST(SoftClipper, PluginSettings) {
         double in, out, tol;
     };
     const Case cases[] = {
-        {0.5, 0.5, 0.0},         {1.0, 1.0, 1e-12},        {1.5, 1.47903, 5e-6}, {2.0, 1.91614, 5e-6},
-        {5.0, 3.65820, 5e-6},    {7.0, c.ceiling, 0.0},    {-2.0, -1.91614, 5e-6}, {-7.0, -c.ceiling, 0.0},
+        {0.5, 0.5, 0.0},         {1.0, 1.0, 1e-12},
+        {1.5, 1.47903, 5e-6},    {2.0, 1.91614, 5e-6},
+        {5.0, 3.65820, 5e-6},    {7.0, c.ceiling, 0.0},
+        {-2.0, -1.91614, 5e-6},  {-7.0, -c.ceiling, 0.0},
         {1e300, c.ceiling, 0.0}, {c.clipPoint, c.ceiling, 0.0},
     };
-    for (const Case& k : cases) EXPECT_NEAR(c.clip(k.in), k.out, k.tol) << k.in;
+    for (const Case& k : cases)
+        EXPECT_NEAR(c.clip(k.in), k.out, k.tol) << k.in;
 }
 
 TEST(SoftClipper, CurveIsContinuousWithContinuousSlope) {
@@ -54,7 +57,8 @@ TEST(SoftClipper, CurveIsContinuousWithContinuousSlope) {
         EXPECT_NEAR(slopeBelow, slopeAbove, 1e-4) << x;
     }
     // Odd symmetry; both zeros pass unchanged.
-    for (double x : {0.3, 1.2, 4.0, 9.0}) EXPECT_EQ(c.clip(-x), -c.clip(x));
+    for (double x : {0.3, 1.2, 4.0, 9.0})
+        EXPECT_EQ(c.clip(-x), -c.clip(x));
     EXPECT_TRUE(std::signbit(c.clip(-0.0)));
     EXPECT_EQ(c.clip(0.0), 0.0);
 }

@@ -79,7 +79,8 @@ TEST(StateVariableFilter, ConstantInputSettlesPerMode) {
         SvfMode mode;
         double expected;
     };
-    for (const Case& c : {Case{SvfMode::LowPass, 1.0}, Case{SvfMode::HighPass, 0.0}, Case{SvfMode::BandPass, 0.0}}) {
+    for (const Case& c :
+         {Case{SvfMode::LowPass, 1.0}, Case{SvfMode::HighPass, 0.0}, Case{SvfMode::BandPass, 0.0}}) {
         StateVariableFilter f;
         f.setCutoff(1000.0);
         f.setMode(c.mode);
@@ -109,10 +110,12 @@ TEST(StateVariableFilter, BlockAndSampleProcessingAgreeAndCountZeroDoesNothing) 
     a.setResonance(0.8);
     b.setResonance(0.8);
     std::vector<double> x(64);
-    for (std::size_t i = 0; i < x.size(); ++i) x[i] = std::sin(0.3 * static_cast<double>(i));
+    for (std::size_t i = 0; i < x.size(); ++i)
+        x[i] = std::sin(0.3 * static_cast<double>(i));
     std::vector<double> y = x;
     a.process(x.data(), x.size());
-    for (double& v : y) v = b.processSample(v);
+    for (double& v : y)
+        v = b.processSample(v);
     EXPECT_EQ(x, y);
     const double s1 = a.s1, s2 = a.s2;
     a.process(nullptr, 0);
