@@ -1,0 +1,583 @@
+#include "plugin/Vesk.h"
+
+#include "plimo/BuildInfo.h"
+#include "plog/Log.h"
+#include "plugin/AudioKernels.h"
+#include "plugin/ScopedFlushToZero.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <numbers>
+
+std::atomic<std::uint64_t> instanceCounter{0};
+
+namespace {
+
+iplug::Config makeConfig() {
+    iplug::Config c;
+    c.nParams = Vesk::ParamCount;
+    c.nPresets = 1;
+    c.channelIOStr = "1-1 2-2";
+    c.pluginName = "Vesk";
+    c.productName = "Vesk";
+    c.mfrName = "PlimoAudio";
+    c.vendorVersion = 0x00010108;
+    c.uniqueID = iplug::Config::FourCC("Vesk");
+    c.mfrID = iplug::Config::FourCC("PlmA");
+    c.latency = 0;
+    c.plugDoesMidiIn = true;
+    c.plugDoesMidiOut = false;
+    c.plugDoesMPE = false;
+    c.plugDoesChunks = true;
+    c.plugType = 0;
+    c.plugHasUI = true;
+    c.plugWidth = kEditorWidth;
+    c.plugHeight = kEditorHeight;
+    c.plugMinWidth = 206;
+    c.plugMaxWidth = 1860;
+    c.plugMinHeight = 56;
+    c.plugMaxHeight = 510;
+    c.plugHostResize = false;
+    c.bundleID = "";
+    c.appGroupID = "";
+    return c;
+}
+
+constexpr double kEmptyCacheValue = std::numeric_limits<double>::max();
+constexpr double kReferenceRate = 48000.0;
+
+// The rate the processing can work at: the framework's when it is a positive finite number, else the
+// one it worked at so far (a zero or negative rate would divide by zero in the filters and the
+// integrator and make every later sample NaN).
+double usableSampleRate(double fromFramework, double current) {
+    return std::isfinite(fromFramework) && fromFramework > 0.0 ? fromFramework : current;
+}
+
+double clampSample(double v, double lo, double hi) {
+    // a NaN passes through
+    if (v > hi) return hi;
+    if (v < lo) return lo;
+    return v;
+}
+
+} // namespace
+
+Vesk::Vesk(const iplug::InstanceInfo& info)
+    : iplug::PluginBase(info, makeConfig()),
+      instanceNumber(instanceCounter.load()),
+      logger([this] { return instanceNumber; }, [this] { return blockCounter.load(); }),
+      hostInfo(this, &Vesk::requestUIRefresh),
+      compAmntMaxA(40000.0),
+      compAmntExponent(std::log10(40000.0)),
+      compAmntFloor(0.1),
+      stageMemory{},
+      lastOutput{} {
+    ++instanceCounter;
+    logBuildInfo();
+    for (auto& b : scratchBuffers) {
+        b.setNumChannels(1);
+        b.setNumFrames(kScratchFrames);
+    }
+    wetBuffer.setNumFrames(kScratchFrames);
+    resetParamValueCache();
+    initializeParams();
+    mMakeGraphicsFunc = [this]() -> iplug::igraphics::IGraphics* {
+        createEditorGraphics();
+        return nullptr;
+    };
+    outputClipper.setCeilingDb(12.0);
+    outputClipper.setKneeDb(12.0);
+    dcBlocker.setMode(SvfMode::HighPass);
+    dcBlocker.setCutoff(20.0);
+}
+
+Vesk::~Vesk() = default;
+
+void Vesk::initializeParams() {
+    using iplug::IParam;
+    GetParam(ParamCompressionAmnt)->InitDouble("compression amnt", 0.3, 0.0, 1.0, 0.001, "", 0, "",
+                                                IParam::ShapeLinear());
+    GetParam(ParamSoftness)->InitDouble("softness", 1.0, 0.0, 1.0, 0.001, "", 0, "", IParam::ShapeLinear());
+    GetParam(ParamOrder)->InitInt("order", 1, -1, kMaxOrder, "", IParam::kFlagStepped, "",
+                                  IParam::ShapePowCurve(1.7));
+    GetParam(ParamDebrick)->InitDouble("debrick", 0.0, 0.0, 1.0, 0.0001, "", 0, "", IParam::ShapePowCurve(0.125));
+    GetParam(ParamCompStages)->InitEnum("comp stages", 0, {"x1", "x2"});
+    GetParam(ParamMixMode)->InitEnum("mix mode", 0, {"joint", "sep"});
+    GetParam(ParamWetPolarity)->InitEnum("wet polarity", 0, {"auto", "+", "-"});
+    GetParam(ParamFltPassType)->InitEnum("flt pass type", 0, {"LP", "BP", "HP"});
+    GetParam(ParamFltPosition)
+        ->InitEnum("flt position", 0, {"post \xCE\x94", "post comp", "post wet", "post mix", "off"});
+    GetParam(ParamFltHz)->InitDouble("flt hz", 22000.0, 1.0, 22000.0, 0.01, "", 0, "", IParam::ShapePowCurve(3.5));
+    GetParam(ParamFltRes)->InitDouble("flt res", 0.5, 0.0, 1.0, 0.001, "", 0, "", IParam::ShapePowCurve(0.5));
+    GetParam(ParamFltMix)->InitDouble("flt mix", 1.0, 0.0, 1.0, 0.001, "", 0, "", IParam::ShapePowCurve(0.75));
+    GetParam(ParamMix)->InitDouble("mix", 0.5, 0.0, 1.0, 0.001, "", 0, "", IParam::ShapeLinear());
+    GetParam(ParamDry)->InitDouble("dry", 0.5, 0.0, 1.0, 0.001, "", 0, "", IParam::ShapeLinear());
+    GetParam(ParamWet)->InitDouble("wet", 0.5, 0.0, 1.0, 0.001, "", 0, "", IParam::ShapeLinear());
+}
+
+// ---------------------------------------------------------------- parameter side
+
+double Vesk::compressionAmountToA(double x) const {
+    return compAmntMaxA * std::pow(compAmntFloor + (1.0 - compAmntFloor) * x, compAmntExponent);
+}
+
+void Vesk::resetParamValueCache() { paramValueCache.fill(kEmptyCacheValue); }
+
+void Vesk::OnParamChange(int paramIdx, iplug::ParamChangeSource, int) {
+    if (paramIdx < 0 || paramIdx >= ParamCount) {
+        PLOGD << "unknown param idx: " << paramIdx;
+        return;
+    }
+    pendingParams.post(1u << paramIdx);
+    pendingParams.drain([this](std::uint32_t bits) { applyParamChanges(bits); });
+}
+
+void Vesk::applyParamChanges(std::uint32_t bits) {
+    if (bits & kCacheResetBit) resetParamValueCache();
+    for (int i = 0; i < ParamCount; ++i) {
+        if (bits & (1u << i)) applyParamChange(i);
+    }
+}
+
+void Vesk::applyParamChange(int paramIdx) {
+    const double v = GetParam(paramIdx)->Value();
+    if (v == paramValueCache[paramIdx]) return;
+    paramValueCache[paramIdx] = v;
+
+    switch (paramIdx) {
+    case ParamCompressionAmnt:
+        compressionAmount = v;
+        updateSplitCompanderTargets();
+        updateExtraCompanderTarget();
+        break;
+    case ParamCompStages:
+        compStagesX2 = (v != 0.0);
+        updateExtraCompanderTarget();
+        break;
+    case ParamSoftness:
+        softness = v;
+        updateSplitCompanderTargets();
+        break;
+    case ParamOrder:
+        if (order >= 0 && v < 0.0) raiseRequest(kRequestDcClear);
+        softnessInverted = (v <= 0.0);
+        updateSplitCompanderTargets();
+        order = static_cast<int>(v);
+        updatePolarityFactor();
+        uiRefreshPending.store(true);
+        break;
+    case ParamMixMode: {
+        const int m = static_cast<int>(v);
+        if (m != mixMode) {
+            mixMode = m;
+            updateGainTargets();
+        }
+        uiRefreshPending.store(true);
+        break;
+    }
+    case ParamMix:
+        mixValue = v;
+        updateGainTargets();
+        break;
+    case ParamDry:
+        dryValue = v;
+        updateGainTargets();
+        break;
+    case ParamWet:
+        wetValue = v;
+        updateGainTargets();
+        break;
+    case ParamWetPolarity:
+        wetPolarity = static_cast<int>(v);
+        updatePolarityFactor();
+        break;
+    case ParamDebrick: debrick = v; break;
+    case ParamFltHz: cutoffTarget = v; break;
+    case ParamFltRes: resonanceTarget = v * 0.99; break;
+    case ParamFltPassType:
+        svfMode = static_cast<int>(v == 0.0   ? SvfMode::LowPass
+                                   : v == 1.0 ? SvfMode::BandPass
+                                              : SvfMode::HighPass);
+        if (!(filterMix == 0.0 && filterMixTarget == 0.0)) raiseRequest(kRequestFilterMode);
+        break;
+    case ParamFltPosition:
+        filterPosition = static_cast<int>(v);
+        if (filterPosition == static_cast<int>(FilterPosition::PostDelta)) raiseRequest(kRequestFilterClear);
+        break;
+    case ParamFltMix:
+        if (filterMix == 0.0 && v > 0.0) {
+            reinitValues.cutoff = cutoffTarget.load();
+            reinitValues.resonance = resonanceTarget.load();
+            raiseRequest(kRequestFilterReinit);
+        }
+        filterMixTarget = v;
+        break;
+    default: break;
+    }
+}
+
+void Vesk::updateSplitCompanderTargets() {
+    const double w = softnessInverted ? 1.0 - softness : softness.load();
+    aPostTarget = compressionAmountToA(compressionAmount * w);
+    aPreTarget = compressionAmountToA(compressionAmount * (1.0 - w));
+}
+
+void Vesk::updateExtraCompanderTarget() {
+    aExtraTarget = compStagesX2 ? compressionAmountToA(compressionAmount) : 1.0;
+}
+
+void Vesk::updateGainTargets() {
+    if (mixMode == static_cast<int>(MixMode::Joint)) {
+        dryGainTarget = 1.0 - mixValue;
+        wetGainTarget = mixValue.load();
+    } else {
+        dryGainTarget = dryValue.load();
+        wetGainTarget = wetValue.load();
+    }
+}
+
+void Vesk::updatePolarityFactor() {
+    switch (static_cast<WetPolarity>(wetPolarity.load())) {
+    case WetPolarity::Auto: polarityFactor = order < 2 ? 1.0 : -1.0; break;
+    case WetPolarity::Minus: polarityFactor = -1.0; break;
+    default: polarityFactor = 1.0; break;
+    }
+}
+
+void Vesk::raiseRequest(std::uint32_t request) { requests.fetch_or(request, std::memory_order_release); }
+
+// ---------------------------------------------------------------- lifecycle
+
+void Vesk::ResetProcessing() {
+    pendingParams.post(kCacheResetBit);
+    pendingParams.drain([this](std::uint32_t bits) { applyParamChanges(bits); });
+
+    hostInfo.updateHostTime();
+    hostInfo.updateSampleRate();
+    hostInfo.raiseHostTimeChanged();
+    hostInfo.raiseSampleRateChanged();
+    hostInfo.raiseBufSizeChanged();
+
+    const double fromFramework = GetSampleRate();
+    if (!(std::isfinite(fromFramework) && fromFramework > 0.0)) {
+        PLOGW << "ResetProcessing: unusable sample rate " << fromFramework << ", keeping the last one";
+    }
+    resetValues.sampleRate = fromFramework;
+    resetValues.cutoff = cutoffTarget.load();
+    resetValues.resonance = resonanceTarget.load();
+    resetValues.dryGain = dryGainTarget.load();
+    resetValues.wetGain = wetGainTarget.load();
+    resetValues.aPre = aPreTarget.load();
+    resetValues.aPost = aPostTarget.load();
+    resetValues.aExtra = aExtraTarget.load();
+    // the parameter side reads the filter mix (flt pass type, flt mix), so it snaps here already
+    filterMix = filterMixTarget.load();
+    // a restart replaces every filter request made before it
+    requests.store(kRequestReset, std::memory_order_release);
+
+    uiRefreshPending.store(true);
+}
+
+void Vesk::PollUIRefresh() {
+    if (uiRefreshPending.exchange(false)) refreshUI();
+}
+
+void Vesk::OnActivationChange(bool) { PollUIRefresh(); }
+
+void Vesk::requestUIRefresh() { uiRefreshPending.store(true); }
+
+// The editor's part of the refresh comes with the editor; until then consuming the flag is all.
+void Vesk::refreshUI() {}
+
+float Vesk::createEditorGraphics() {
+    const float scale = uiScalePending ? uiScale : 1.0f;
+    uiScalePending = false;
+    if (!(scale >= 0.5f)) return 0.5f; // NaN too
+    return std::min(scale, 4.0f);
+}
+
+// ---------------------------------------------------------------- audio thread
+
+void Vesk::carryOutRequests() {
+    const std::uint32_t r = requests.exchange(0, std::memory_order_acquire);
+    if (r == 0) return;
+    if (r & kRequestReset) {
+        dspSampleRate = usableSampleRate(resetValues.sampleRate, dspSampleRate);
+        dryGain = resetValues.dryGain;
+        wetGain = resetValues.wetGain;
+        for (auto& ch : stageMemory) std::fill(std::begin(ch), std::end(ch), 0.0);
+        std::fill(std::begin(lastOutput), std::end(lastOutput), 0.0);
+        aPre = resetValues.aPre;
+        aPost = resetValues.aPost;
+        aExtra = resetValues.aExtra;
+        declickPending = true;
+        for (auto& f : filters) {
+            f.setSampleRate(dspSampleRate);
+            f.setCutoff(resetValues.cutoff);
+            f.setResonance(resetValues.resonance);
+            f.setMode(static_cast<SvfMode>(svfMode.load()));
+            f.clearState();
+        }
+        dcBlocker.clearState();
+        dcBlocker.setSampleRate(dspSampleRate);
+    }
+    if (r & kRequestFilterReinit) {
+        for (auto& f : filters) {
+            f.setCutoff(reinitValues.cutoff);
+            f.setResonance(reinitValues.resonance);
+            f.setMode(static_cast<SvfMode>(svfMode.load()));
+            f.clearState();
+        }
+    }
+    if (r & kRequestFilterMode) {
+        for (auto& f : filters) f.setMode(static_cast<SvfMode>(svfMode.load()));
+    }
+    if (r & kRequestFilterClear) {
+        for (auto& f : filters) f.clearState();
+    }
+    if (r & kRequestDcClear) dcBlocker.clearState();
+}
+
+void Vesk::ProcessBlock(iplug::sample** inputs, iplug::sample** outputs, int nFrames) {
+    // First the requests of other threads and one reading of every setting; then the chain per channel
+    // in a work copy of the inputs; then gains, dry mix, post-mix filter and clipper; the outputs are
+    // written last, so inputs that share memory with outputs stay intact until then.
+    ScopedFlushToZero flushToZero;
+    const int n = std::max(nFrames, 0);
+    const auto frames = static_cast<std::uint64_t>(n);
+
+    carryOutRequests();
+    block.ord = std::clamp(order.load(), -1, kMaxOrder);
+    block.aPreTarget = aPreTarget;
+    block.aPostTarget = aPostTarget;
+    block.aExtraTarget = aExtraTarget;
+    block.compStagesX2 = compStagesX2;
+    block.debrick = debrick;
+    block.dryGainTarget = dryGainTarget;
+    block.wetGainTarget = wetGainTarget;
+    block.polarityFactor = polarityFactor;
+    block.filterPosition = filterPosition;
+    block.cutoffTarget = cutoffTarget;
+    block.resonanceTarget = resonanceTarget;
+    block.filterMixTarget = filterMixTarget;
+    const int ord = block.ord;
+
+    blockCounter.fetch_add(1);
+    hostInfo.updateBufSize(frames);
+    const int nch = static_cast<int>(
+        std::min<std::uint64_t>({hostInfo.getInputChans(), hostInfo.getOutputChans(), kNumChans}));
+
+    // growing allocates; only a block longer than any before does it
+    if (scratchBuffers[0].getNumFrames() < frames) {
+        for (auto& b : scratchBuffers) b.setNumFrames(frames);
+    }
+    if (wetBuffer.getNumFrames() < frames) wetBuffer.setNumFrames(frames);
+
+    if (declickPending) PLOGD << "declickFront";
+
+    double* wet[kNumChans] = {wetBuffer.getChanPtr(0), wetBuffer.getChanPtr(1)};
+    for (int c = 0; c < nch; ++c) std::copy_n(inputs[c], n, wet[c]);
+
+    const double debrickGain =
+        (ord >= 1 && block.debrick > 0.0) ? block.debrick / std::ldexp(1.0, ord) + (1.0 - block.debrick) : 1.0;
+    const double sampleRateGain =
+        dspSampleRate == kReferenceRate ? 1.0 : std::pow(dspSampleRate / kReferenceRate, ord);
+
+    for (int j = 0; j < nch; ++j) processChannel(j, wet[j], n, debrickGain, sampleRateGain);
+
+    declickPending = false;
+    aPre = block.aPreTarget;
+    aPost = block.aPostTarget;
+    aExtra = block.aExtraTarget;
+
+    const double p = block.polarityFactor;
+    double* ramp = scratchBuffers[1].getChanPtr(0);
+    if (wetGain == block.wetGainTarget) {
+        const double g = p * wetGain;
+        for (int c = 0; c < nch; ++c) {
+            for (int i = 0; i < n; ++i) wet[c][i] *= g;
+        }
+    } else {
+        const double from = p * wetGain;
+        const double d = p * block.wetGainTarget - p * wetGain;
+        for (int i = 0; i < n; ++i) ramp[i] = from + (static_cast<double>(i + 1) * d) / n;
+        for (int c = 0; c < nch; ++c) {
+            for (int i = 0; i < n; ++i) wet[c][i] *= ramp[i];
+        }
+        wetGain = block.wetGainTarget;
+    }
+    // the dry copy is the untouched input, scaled as it is added
+    if (dryGain == block.dryGainTarget) {
+        const double g = dryGain;
+        for (int c = 0; c < nch; ++c) {
+            const double* dry = inputs[c];
+            for (int i = 0; i < n; ++i) wet[c][i] += dry[i] * g;
+        }
+    } else {
+        const double d = block.dryGainTarget - dryGain;
+        for (int i = 0; i < n; ++i) ramp[i] = dryGain + (static_cast<double>(i + 1) * d) / n;
+        for (int c = 0; c < nch; ++c) {
+            const double* dry = inputs[c];
+            for (int i = 0; i < n; ++i) wet[c][i] += dry[i] * ramp[i];
+        }
+        dryGain = block.dryGainTarget;
+    }
+
+    for (int c = 0; c < nch; ++c) applyFilterAtStage(static_cast<int>(FilterPosition::PostMix), c, wet[c], n);
+    filterMix = block.filterMixTarget;
+
+    outputClipper.process(wet, static_cast<std::size_t>(nch), frames);
+    for (int c = 0; c < nch; ++c) std::copy_n(wet[c], n, outputs[c]);
+
+    forgetNonFiniteMemories();
+}
+
+void Vesk::processChannel(int j, double* X, int n, double debrickGain, double sampleRateGain) {
+    const int ord = block.ord;
+    const auto count = static_cast<std::size_t>(n);
+    aLawCompressRamped(X, count, aPre, block.aPreTarget);
+    if (ord >= 1) {
+        differentiate(j, X, n, sampleRateGain);
+    } else if (ord == 0) {
+        if (n > 0) stageMemory[j][0] = X[n - 1];
+    } else {
+        integrate(j, X, n);
+    }
+    if (n > 0) lastOutput[j] = X[n - 1];
+    if (debrickGain < 1.0) {
+        for (int i = 0; i < n; ++i) X[i] *= debrickGain;
+    }
+    applyFilterAtStage(static_cast<int>(FilterPosition::PostDelta), j, X, n);
+    aLawCompressRamped(X, count, aPost, block.aPostTarget);
+    applyFilterAtStage(static_cast<int>(FilterPosition::PostComp), j, X, n);
+    if (block.compStagesX2) {
+        aLawCompressRamped(X, count, aExtra, block.aExtraTarget);
+    } else {
+        aLawCompress(X, aExtra, count);
+    }
+    applyFilterAtStage(static_cast<int>(FilterPosition::PostWet), j, X, n);
+}
+
+void Vesk::differentiate(int j, double* X, int n, double sampleRateGain) {
+    const int ord = block.ord;
+    // a NaN memory counts as not 0
+    const bool silent = n > 0 && X[0] == 0.0 && X[n - 1] == 0.0 && !(stageMemory[j][0] == 0.0);
+    if (n > 0) {
+        for (int k = 0; k < ord; ++k) {
+            const double last = X[n - 1];
+            for (int i = n - 1; i > 0; --i) X[i] = X[i] - X[i - 1];
+            X[0] = X[0] - stageMemory[j][k];
+            stageMemory[j][k] = last;
+        }
+    }
+    if (sampleRateGain != 1.0) {
+        for (int i = 0; i < n; ++i) X[i] *= sampleRateGain;
+    }
+    if (declickPending) declickFront(X, n);
+    if (silent) silenceDeclick(X, j, n);
+}
+
+void Vesk::integrate(int j, double* X, int n) {
+    if (n == 0) return;
+    X[0] = X[0] + stageMemory[j][0];
+    for (int i = 1; i < n; ++i) X[i] = X[i] + X[i - 1];
+    stageMemory[j][0] = X[n - 1];
+    const double scale = 400.0 / dspSampleRate;
+    for (int i = 0; i < n; ++i) X[i] *= scale;
+    dcBlocker.process(X, static_cast<std::size_t>(n), j);
+}
+
+void Vesk::declickFront(double* X, int n) {
+    const int L = std::min(n - 1, block.ord);
+    if (L < 0) {
+        PLOGE << "declickFront len < 0!";
+        return;
+    }
+    const double c = std::fabs(X[L]);
+    for (int i = 0; i < L; ++i) X[i] = (static_cast<double>(i) / L) * clampSample(X[i], -c, c);
+}
+
+void Vesk::silenceDeclick(double* X, int j, int n) {
+    const double w = std::fabs(lastOutput[j]);
+    const int L = std::min(n, block.ord);
+    for (int i = 0; i < L; ++i) X[i] = (1.0 - static_cast<double>(i) / L) * clampSample(X[i], -w, w);
+}
+
+void Vesk::applyFilterAtStage(int stage, int channel, double* X, int n) {
+    const double mix = filterMix;
+    const double mixTarget = block.filterMixTarget;
+    if (mix == 0.0 && mixTarget == 0.0) return;
+    if (block.filterPosition != stage) return;
+    const auto count = static_cast<std::size_t>(n);
+    double* ramp = scratchBuffers[1].getChanPtr(0);
+    if (declickPending) {
+        fillSmootherstep(ramp, count, 0.0, 1.0);
+        for (int i = 0; i < n; ++i) X[i] *= ramp[i];
+    }
+    if (mix == 1.0 && mixTarget == 1.0) {
+        filterWithSmoothing(channel, X, n);
+        return;
+    }
+    double* work = scratchBuffers[0].getChanPtr(0);
+    std::copy_n(X, n, work);
+    filterWithSmoothing(channel, work, n);
+    if (mix == mixTarget) {
+        const double keep = 1.0 - mix;
+        for (int i = 0; i < n; ++i) work[i] *= mix;
+        for (int i = 0; i < n; ++i) X[i] *= keep;
+    } else {
+        fillSmootherstep(ramp, count, mix, mixTarget);
+        for (int i = 0; i < n; ++i) work[i] *= ramp[i];
+        for (int i = 0; i < n; ++i) ramp[i] = 1.0 - ramp[i];
+        for (int i = 0; i < n; ++i) X[i] *= ramp[i];
+    }
+    for (int i = 0; i < n; ++i) X[i] += work[i];
+}
+
+void Vesk::filterWithSmoothing(int channel, double* samples, int count) {
+    StateVariableFilter& F = filters[channel];
+    const double cutTarget = block.cutoffTarget;
+    const double resTarget = block.resonanceTarget;
+    const auto m = static_cast<std::size_t>(count);
+    if (F.fc == cutTarget && F.res == resTarget) {
+        F.process(samples, m);
+        return;
+    }
+    double* cutRamp = scratchBuffers[1].getChanPtr(0);
+    double* resRamp = scratchBuffers[2].getChanPtr(0);
+    if (F.fc == cutTarget) {
+        std::fill_n(cutRamp, m, F.fc);
+    } else {
+        fillSmootherstep(cutRamp, m, F.fc, cutTarget);
+    }
+    if (F.res == resTarget) {
+        std::fill_n(resRamp, m, F.res);
+    } else {
+        fillSmootherstep(resRamp, m, F.res, resTarget);
+    }
+    for (std::size_t i = 0; i < m; ++i) {
+        F.res = resRamp[i];
+        F.k = (1.0 - F.res) * 4.0;
+        F.fc = cutRamp[i];
+        F.g = std::tan(std::min(F.fs * 0.9999 * 0.5, F.fc) * std::numbers::pi / F.fs);
+        F.h = 1.0 / (F.g * F.k + 1.0 + F.g * F.g);
+        samples[i] = F.processSample(samples[i]);
+    }
+}
+
+// Non-finite input leaves NaN or infinity in the memories, which would spoil every later block; such a
+// memory starts again from 0. Finite input never leaves one there.
+void Vesk::forgetNonFiniteMemories() {
+    for (int j = 0; j < kNumChans; ++j) {
+        for (double& m : stageMemory[j]) {
+            if (!std::isfinite(m)) m = 0.0;
+        }
+        if (!std::isfinite(lastOutput[j])) lastOutput[j] = 0.0;
+        if (!std::isfinite(filters[j].s1) || !std::isfinite(filters[j].s2)) filters[j].clearState();
+        if (!std::isfinite(dcBlocker.s1[j]) || !std::isfinite(dcBlocker.s2[j])) {
+            dcBlocker.s1[j] = 0.0;
+            dcBlocker.s2[j] = 0.0;
+        }
+    }
+}

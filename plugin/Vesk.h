@@ -1,0 +1,203 @@
+// The Vesk plug-in: configuration, parameters, parameter changes and the audio path of one instance.
+#pragma once
+
+#include "framework/core/InstanceInfo.h"
+#include "framework/core/PluginBase.h"
+#include "plimo/AudioBuffer.h"
+#include "plimo/DcBlocker.h"
+#include "plimo/HostInfoModel.h"
+#include "plimo/SoftClipper.h"
+#include "plimo/StateVariableFilter.h"
+#include "plimo/StatefulLogger.h"
+#include "plugin/ParamEnums.h"
+#include "plugin/PendingChanges.h"
+#include "plugin/RelaxedAtomic.h"
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+
+// Instances constructed in this module so far; the next instance's number.
+extern std::atomic<std::uint64_t> instanceCounter;
+
+inline constexpr int kEditorWidth = 620;
+inline constexpr int kEditorHeight = 170;
+
+// Threads: OnParamChange and ResetProcessing may run on any thread, also at the same time as each other
+// and as ProcessBlock. They change only atomics (targets and settings) and raise requests; the audio
+// thread alone owns the current values, memories, filters and DC blocker, and carries out the requests
+// (filter clears and re-initialisations, processing restarts) at the start of the next block. The
+// parameter side (value cache and the values behind the targets) is applied by one thread at a time
+// through PendingChanges, so no caller waits.
+class Vesk : public iplug::PluginBase {
+public:
+    enum ParamIndex : int {
+        ParamCompressionAmnt = 0,
+        ParamCompStages,
+        ParamSoftness,
+        ParamOrder,
+        ParamMixMode,
+        ParamMix,
+        ParamDry,
+        ParamWet,
+        ParamWetPolarity,
+        ParamDebrick,
+        ParamFltHz,
+        ParamFltRes,
+        ParamFltPassType,
+        ParamFltPosition,
+        ParamFltMix,
+        ParamCount
+    };
+
+    enum class MixMode : int { Joint = 0, Separate = 1 };
+
+    static constexpr int kMaxOrder = 15;
+    static constexpr int kNumChans = 2;
+    static constexpr std::uint64_t kScratchFrames = 1024;
+
+    explicit Vesk(const iplug::InstanceInfo& info);
+    ~Vesk() override;
+
+    // Any thread; must not allocate (the unknown-index record aside).
+    void OnParamChange(int paramIdx, iplug::ParamChangeSource source, int sampleOffset = -1) override;
+    // Idle-timer thread.
+    void PollUIRefresh() override;
+
+    // Audio thread: runs the chain over nFrames frames of min(inputs, outputs, 2) connected channels.
+    void ProcessBlock(iplug::sample** inputs, iplug::sample** outputs, int nFrames) override;
+    // Any thread; what touches the audio path takes effect at the start of the next block.
+    void ResetProcessing() override;
+    // Thread of the host call; ignores its argument and polls the refresh flag like PollUIRefresh.
+    void OnActivationChange(bool active) override;
+
+    // Trigger of hostInfo: asks the editor to refresh. Any thread, one atomic store.
+    void requestUIRefresh();
+    // The make-graphics step: the scale a new graphics context gets (a restored scale once, else 1.0),
+    // limited to 0.5 .. 4.0. Editor thread. The graphics context itself comes with the editor.
+    float createEditorGraphics();
+
+    // The compander mapping: 40000 (0.1 + 0.9 x)^log10(40000); 0 gives 1, 1 gives 40000.
+    double compressionAmountToA(double x) const;
+
+    // --- members, in construction order
+    std::uint64_t instanceNumber;
+    std::atomic<std::uint64_t> blockCounter{0};
+    plimo::StatefulLogger logger;
+    std::array<double, ParamCount> paramValueCache; // parameter side only
+    std::atomic<bool> uiRefreshPending{false};
+    bool uiScalePending = false;
+    float uiScale = 1.0f;
+    plimo::HostInfoModel<Vesk> hostInfo;
+    SoftClipper outputClipper;
+    double dspSampleRate = 48000.0; // audio side
+    RelaxedAtomic<double> compressionAmount{0.0};
+    RelaxedAtomic<double> softness{1.0};
+    RelaxedAtomic<bool> softnessInverted{false};
+    double aPre = 1.0; // audio side
+    RelaxedAtomic<double> aPreTarget{1.0};
+    double aPost = 1.0; // audio side
+    RelaxedAtomic<double> aPostTarget{1.0};
+    double aExtra = 1.0; // audio side
+    RelaxedAtomic<double> aExtraTarget{1.0};
+    RelaxedAtomic<bool> compStagesX2{false};
+    RelaxedAtomic<double> debrick{0.0};
+    RelaxedAtomic<int> mixMode{static_cast<int>(MixMode::Joint)};
+    RelaxedAtomic<double> mixValue{0.5};
+    RelaxedAtomic<double> dryValue{0.5};
+    RelaxedAtomic<double> wetValue{0.5};
+    double dryGain = 0.5; // audio side
+    RelaxedAtomic<double> dryGainTarget{0.5};
+    double wetGain = 0.5; // audio side
+    RelaxedAtomic<double> wetGainTarget{0.5};
+    RelaxedAtomic<int> wetPolarity{static_cast<int>(WetPolarity::Auto)};
+    RelaxedAtomic<double> polarityFactor{1.0};
+    const double compAmntMaxA;    // 40000
+    const double compAmntExponent; // log10(40000)
+    const double compAmntFloor;   // 0.1
+    RelaxedAtomic<int> order{1};
+    double stageMemory[kNumChans][kMaxOrder]; // audio side
+    bool declickPending = true;               // audio side
+    double lastOutput[kNumChans];             // audio side
+    StateVariableFilter filters[kNumChans];   // audio side
+    RelaxedAtomic<int> filterPosition{static_cast<int>(FilterPosition::PostDelta)};
+    RelaxedAtomic<double> cutoffTarget{22000.0};
+    RelaxedAtomic<double> resonanceTarget{0.5};
+    RelaxedAtomic<int> svfMode{static_cast<int>(SvfMode::LowPass)};
+    RelaxedAtomic<double> filterMix{1.0}; // written by the audio side, read by the parameter side
+    RelaxedAtomic<double> filterMixTarget{1.0};
+    DcBlocker dcBlocker; // audio side
+    plimo::AudioBuffer scratchBuffers[3];
+    // Work copy of the input channels: the chain never writes into the host's inputs.
+    plimo::AudioBuffer wetBuffer;
+
+private:
+    // Requests to the audio thread, carried out at the start of the next block in this order.
+    enum Request : std::uint32_t {
+        kRequestReset = 1u << 0,        // ResetProcessing steps 4 to 10 with resetValues
+        kRequestFilterReinit = 1u << 1, // flt mix rose from 0: re-initialise with reinitValues
+        kRequestFilterMode = 1u << 2,   // flt pass type changed: setMode(svfMode)
+        kRequestFilterClear = 1u << 3,  // flt position became post delta
+        kRequestDcClear = 1u << 4,      // order fell below 0
+    };
+    // Bit of PendingChanges beside the 15 parameter bits.
+    static constexpr std::uint32_t kCacheResetBit = 1u << ParamCount;
+
+    // The values a processing restart takes, as they were when it was asked for.
+    struct ResetValues {
+        RelaxedAtomic<double> sampleRate{48000.0};
+        RelaxedAtomic<double> cutoff{22000.0};
+        RelaxedAtomic<double> resonance{0.5};
+        RelaxedAtomic<double> dryGain{0.5};
+        RelaxedAtomic<double> wetGain{0.5};
+        RelaxedAtomic<double> aPre{1.0};
+        RelaxedAtomic<double> aPost{1.0};
+        RelaxedAtomic<double> aExtra{1.0};
+    };
+    struct ReinitValues {
+        RelaxedAtomic<double> cutoff{22000.0};
+        RelaxedAtomic<double> resonance{0.5};
+    };
+
+    // What one block works with, read once at its start.
+    struct BlockSettings {
+        int ord;
+        double aPreTarget, aPostTarget, aExtraTarget;
+        bool compStagesX2;
+        double debrick;
+        double dryGainTarget, wetGainTarget, polarityFactor;
+        int filterPosition;
+        double cutoffTarget, resonanceTarget;
+        double filterMixTarget;
+    };
+
+    void initializeParams();
+    void resetParamValueCache();
+    void applyParamChanges(std::uint32_t bits);
+    void applyParamChange(int paramIdx);
+    void updateSplitCompanderTargets();
+    void updateExtraCompanderTarget();
+    void updateGainTargets();
+    void updatePolarityFactor();
+    void raiseRequest(std::uint32_t request);
+
+    void refreshUI();
+
+    // audio thread
+    void carryOutRequests();
+    void processChannel(int j, double* X, int n, double debrickGain, double sampleRateGain);
+    void differentiate(int j, double* X, int n, double sampleRateGain);
+    void integrate(int j, double* X, int n);
+    void applyFilterAtStage(int stage, int channel, double* X, int n);
+    void filterWithSmoothing(int channel, double* samples, int count);
+    void declickFront(double* X, int n);
+    void silenceDeclick(double* X, int j, int n);
+    void applyGain(double* const* chans, int nch, int n, double from, double to, double sign);
+    void forgetNonFiniteMemories();
+
+    PendingChanges pendingParams;
+    std::atomic<std::uint32_t> requests{0};
+    ResetValues resetValues;
+    ReinitValues reinitValues;
+    BlockSettings block{};
+};
