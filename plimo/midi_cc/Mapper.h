@@ -10,6 +10,7 @@
 #include <map>
 #include <mutex>
 #include <optional>
+#include <type_traits>
 #include <vector>
 
 namespace plimo::midi_cc {
@@ -82,7 +83,8 @@ public:
     // learn with this message. x is the controller value / 127; cc outside 0..127 is ignored (no
     // learn completes). No allocation, no lock; f must not call into the mapper.
     template <typename F> void forEachValueForCC(int cc, double x, F&& f) {
-        visitValuesForCC(cc, x, [](void* ctx, const MappedValue& v) { (*static_cast<F*>(ctx))(v); },
+        using Fn = std::remove_reference_t<F>;
+        visitValuesForCC(cc, x, [](void* ctx, const MappedValue& v) { (*static_cast<Fn*>(ctx))(v); },
                          const_cast<void*>(static_cast<const void*>(&f)));
     }
     // The same as a new list (allocates).

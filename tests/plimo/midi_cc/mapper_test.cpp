@@ -258,7 +258,8 @@ TEST_F(MapperTest, VisitorSeesTheSameValuesAsTheList) {
     learn(5, 20);
     learn(3, 20);
     std::vector<MappedValue> seen;
-    mapper.forEachValueForCC(20, 0.25, [&](const MappedValue& v) { seen.push_back(v); });
+    const auto collect = [&](const MappedValue& v) { seen.push_back(v); };
+    mapper.forEachValueForCC(20, 0.25, collect);
     EXPECT_EQ(seen, mapper.valuesForCC(20, 0.25));
     EXPECT_EQ(seen.size(), 2u);
 }
