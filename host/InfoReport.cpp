@@ -1,5 +1,7 @@
 #include "host/InfoReport.h"
 
+#include <algorithm>
+
 namespace veskhost {
 
 void printInfo(const Plugin& plugin, std::ostream& out) {
@@ -24,9 +26,21 @@ void printInfo(const Plugin& plugin, std::ostream& out) {
   for (const auto& b : info.buses)
     out << "  " << b.kind << " " << b.direction << " \"" << b.name << "\": " << b.channels << " channel"
         << (b.channels == 1 ? "" : "s") << (b.main ? ", main" : ", aux") << "\n";
+  // Hidden parameters (a host shows none of them) are summed up in one line.
   const auto& params = plugin.parameters();
-  out << "parameters: " << params.size() << "\n";
+  size_t hidden = 0;
+  uint32_t firstHidden = 0, lastHidden = 0;
   for (const auto& p : params) {
+    if (p.hidden) {
+      firstHidden = hidden == 0 ? p.id : std::min(firstHidden, p.id);
+      lastHidden = std::max(lastHidden, p.id);
+      ++hidden;
+    }
+  }
+  out << "parameters: " << params.size() - hidden << "\n";
+  for (const auto& p : params) {
+    if (p.hidden)
+      continue;
     out << "  " << p.id << " \"" << p.title << "\": default " << p.defaultPlain << " (normalised " << p.defaultNormalized
         << "), range " << p.minPlain << " .. " << p.maxPlain << ", steps " << p.stepCount << ", text \""
         << p.defaultText << (p.units.empty() ? "" : " ") << p.units << "\"";
@@ -34,12 +48,12 @@ void printInfo(const Plugin& plugin, std::ostream& out) {
       out << ", automatable";
     if (p.readOnly)
       out << ", read-only";
-    if (p.hidden)
-      out << ", hidden";
     if (p.bypass)
       out << ", bypass";
     out << "\n";
   }
+  if (hidden > 0)
+    out << "hidden parameters: " << hidden << ", ids " << firstHidden << " .. " << lastHidden << "\n";
 }
 
 } // namespace veskhost
