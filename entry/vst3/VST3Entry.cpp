@@ -17,8 +17,8 @@ using namespace Steinberg;
 namespace {
 
 // 0D E7 AE F2 DE 00 4E 4F, then the maker code and the plug-in code.
-constexpr TUID kVeskClassId = {0x0D, 0xE7, 0xAE, 0xF2, 0xDE, 0x00, 0x4E, 0x4F,
-                               'P',  'l',  'm',  'A',  'V',  'e',  's',  'k'};
+// 'PlmA' = 0x506C6D41, 'Vesk' = 0x5665736B.
+constexpr TUID kVeskClassId = INLINE_UID(0x0DE7AEF2, 0xDE004E4F, 0x506C6D41, 0x5665736B);
 
 constexpr const char* kVendor = "PlimoAudio";
 constexpr const char* kUrl = "https://plimoaudio.example";

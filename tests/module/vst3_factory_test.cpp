@@ -33,7 +33,9 @@ protected:
     void TearDown() override {
         if (!handle) return;
         auto exitProc = reinterpret_cast<ModuleExitProc>(dlsym(handle, "ModuleExit"));
-        if (exitProc) EXPECT_TRUE(exitProc());
+        if (exitProc) {
+            EXPECT_TRUE(exitProc());
+        }
         dlclose(handle);
     }
 
@@ -41,7 +43,9 @@ protected:
     GetFactoryProc getFactory = nullptr;
 };
 
-constexpr TUID kClassId = {0x0D, 0xE7, 0xAE, 0xF2, 0xDE, 0x00, 0x4E, 0x4F, 'P', 'l', 'm', 'A', 'V', 'e', 's', 'k'};
+constexpr unsigned char kClassIdBytes[16] = {0x0D, 0xE7, 0xAE, 0xF2, 0xDE, 0x00, 0x4E, 0x4F,
+                                             'P',  'l',  'm',  'A',  'V',  'e',  's',  'k'};
+const char* const kClassId = reinterpret_cast<const char*>(kClassIdBytes);
 
 // Exactly the format's entry points are exported.
 TEST_F(Vst3Module, ExportsOnlyTheEntryPoints) {
@@ -65,7 +69,7 @@ TEST_F(Vst3Module, FactoryAndClassInformation) {
     ASSERT_EQ(factory->queryInterface(IPluginFactory2::iid, &f2), kResultOk);
     PClassInfo2 ci;
     ASSERT_EQ(static_cast<IPluginFactory2*>(f2)->getClassInfo2(0, &ci), kResultOk);
-    EXPECT_EQ(std::memcmp(ci.cid, kClassId, sizeof(TUID)), 0);
+    EXPECT_EQ(std::memcmp(ci.cid, kClassIdBytes, sizeof(TUID)), 0);
     EXPECT_EQ(ci.cardinality, 0x7FFFFFFF);
     EXPECT_STREQ(ci.category, "Audio Module Class");
     EXPECT_STREQ(ci.name, "Vesk");
@@ -106,7 +110,7 @@ TEST_F(Vst3Module, FactoryLifetime) {
 TEST_F(Vst3Module, CreateInstance) {
     IPluginFactory* factory = getFactory();
     void* obj = nullptr;
-    ASSERT_EQ(factory->createInstance(reinterpret_cast<FIDString>(kClassId), Vst::IComponent::iid, &obj), kResultOk);
+    ASSERT_EQ(factory->createInstance(kClassId, Vst::IComponent::iid, &obj), kResultOk);
     ASSERT_NE(obj, nullptr);
     auto* component = static_cast<Vst::IComponent*>(obj);
     void* processor = nullptr;
@@ -116,10 +120,10 @@ TEST_F(Vst3Module, CreateInstance) {
     EXPECT_EQ(component->release(), 0u);
 
     TUID wrong;
-    std::memcpy(wrong, kClassId, sizeof(TUID));
-    wrong[15] ^= 1;
+    std::memcpy(wrong, kClassIdBytes, sizeof(TUID));
+    wrong[15] = static_cast<char>(wrong[15] ^ 1);
     obj = reinterpret_cast<void*>(0x1);
-    EXPECT_EQ(factory->createInstance(reinterpret_cast<FIDString>(wrong), Vst::IComponent::iid, &obj), kNoInterface);
+    EXPECT_EQ(factory->createInstance(wrong, Vst::IComponent::iid, &obj), kNoInterface);
     EXPECT_EQ(obj, nullptr);
     factory->release();
 }
@@ -130,8 +134,8 @@ TEST_F(Vst3Module, ConcurrentCreationGetsDistinctNumbers) {
     IPluginFactory* factory = getFactory();
     testing::internal::CaptureStdout();
     void* objs[2] = {};
-    std::thread t0([&] { factory->createInstance(reinterpret_cast<FIDString>(kClassId), Vst::IComponent::iid, &objs[0]); });
-    std::thread t1([&] { factory->createInstance(reinterpret_cast<FIDString>(kClassId), Vst::IComponent::iid, &objs[1]); });
+    std::thread t0([&] { factory->createInstance(kClassId, Vst::IComponent::iid, &objs[0]); });
+    std::thread t1([&] { factory->createInstance(kClassId, Vst::IComponent::iid, &objs[1]); });
     t0.join();
     t1.join();
     for (void* o : objs) {
