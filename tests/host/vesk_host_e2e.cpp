@@ -74,6 +74,8 @@ TEST_F(VeskHost, InfoListsTheClassAndSixteenParameters) {
                                "sub-categories: \"Fx\"", "version: \"1.1.8\"", "parameters: 16\n",
                                "65536 \"Bypass\"", "\"flt hz\"", "audio input", "audio output"})
     EXPECT_NE(r.out.find(expected), std::string::npos) << expected << "\n" << r.out;
+  // The binary inside the bundle loads as well.
+  EXPECT_EQ(host({"info", std::string(VESK_VST3_BUNDLE) + "/Contents/x86_64-linux/Vesk.so"}).exitCode, 0);
 }
 
 TEST_F(VeskHost, StateOutThenStateInReproducesTheRender) {
