@@ -1,0 +1,98 @@
+// The audio path allocates nothing in steady state, also while every parameter changes every block.
+#include "support/VeskFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <new>
+
+// the replaced operators pair malloc with free; GCC cannot see that through inlining
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+
+namespace {
+std::atomic<bool> counting{false};
+std::atomic<long> allocations{0};
+} // namespace
+
+// Every allocation of this test program passes here.
+void* operator new(std::size_t size) {
+    if (counting.load(std::memory_order_relaxed)) allocations.fetch_add(1, std::memory_order_relaxed);
+    if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
+    throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+
+using namespace vesk_test;
+
+namespace {
+
+class CountAllocations {
+public:
+    CountAllocations() {
+        allocations = 0;
+        counting = true;
+    }
+    ~CountAllocations() { counting = false; }
+    long count() const { return allocations.load(); }
+};
+
+struct Buffers {
+    std::vector<double> in[2], out[2];
+    double* ins[2];
+    double* outs[2];
+    explicit Buffers(int n) {
+        for (int c = 0; c < 2; ++c) {
+            in[c].assign(static_cast<std::size_t>(n), 0.0);
+            out[c].assign(static_cast<std::size_t>(n), 0.0);
+            ins[c] = in[c].data();
+            outs[c] = out[c].data();
+        }
+    }
+    void fill(int blockIdx) {
+        for (std::size_t i = 0; i < in[0].size(); ++i) {
+            in[0][i] = 1.5 * std::sin(0.01 * static_cast<double>(i + in[0].size() * blockIdx));
+            in[1][i] = 0.2 * std::cos(0.03 * static_cast<double>(i));
+        }
+    }
+};
+
+TEST(VeskRealtime, SteadyStateAllocatesNothing) {
+    auto v = makeReadyVesk();
+    setParam(*v, Vesk::ParamOrder, 15);
+    setParam(*v, Vesk::ParamCompStages, 1);
+    setParam(*v, Vesk::ParamFltPosition, 3);
+    Buffers run(512);
+    for (int b = 0; b < 4; ++b) {
+        run.fill(b);
+        v->ProcessBlock(run.ins, run.outs, 512);
+    }
+    CountAllocations counter;
+    for (int b = 0; b < 200; ++b) {
+        run.fill(b);
+        v->ProcessBlock(run.ins, run.outs, 512);
+    }
+    EXPECT_EQ(counter.count(), 0);
+}
+
+TEST(VeskRealtime, ParameterChangesEveryBlockAllocateNothing) {
+    auto v = makeReadyVesk();
+    Buffers run(256);
+    run.fill(0);
+    v->ProcessBlock(run.ins, run.outs, 256);
+    CountAllocations counter;
+    for (int b = 0; b < 400; ++b) {
+        // every parameter moves, on the audio thread as host automation does
+        for (int p = 0; p < Vesk::ParamCount; ++p) {
+            iplug::IParam* param = v->GetParam(p);
+            param->SetNormalized(std::fmod(0.137 * (b + 1) * (p + 1), 1.0));
+            v->OnParamChange(p, iplug::kHost, 0);
+        }
+        run.fill(b);
+        v->ProcessBlock(run.ins, run.outs, 256);
+    }
+    EXPECT_EQ(counter.count(), 0);
+}
+
+} // namespace
