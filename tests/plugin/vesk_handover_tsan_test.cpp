@@ -1,0 +1,104 @@
+// Parameter changes and processing restarts from other threads while blocks run: no data race, only
+// finite output, and afterwards every setting arrives in the audio path.
+#include "support/VeskFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <thread>
+
+using namespace vesk_test;
+
+namespace {
+
+TEST(VeskHandover, AutomationEditsBurstsAndResetsAtOnce) {
+    auto v = makeReadyVesk();
+    std::atomic<bool> stop{false};
+    std::atomic<bool> allFinite{true};
+    std::atomic<long> blocks{0};
+
+    // audio thread: host automation of a few parameters, then a block
+    std::thread audio([&] {
+        std::vector<double> in[2], out[2];
+        for (int c = 0; c < 2; ++c) {
+            in[c].assign(256, 0.0);
+            out[c].assign(256, 0.0);
+        }
+        unsigned seed = 3;
+        for (long b = 0; !stop.load(); ++b) {
+            for (int c = 0; c < 2; ++c) {
+                for (double& s : in[c]) {
+                    seed = seed * 1664525u + 1013904223u;
+                    s = 2.0 * ((seed >> 8) * (1.0 / 16777216.0) - 0.5);
+                }
+            }
+            const int autoParams[] = {Vesk::ParamCompressionAmnt, Vesk::ParamWet, Vesk::ParamFltHz, Vesk::ParamOrder};
+            const int p = autoParams[b % 4];
+            v->GetParam(p)->SetNormalized(std::fmod(0.173 * static_cast<double>(b), 1.0));
+            v->OnParamChange(p, iplug::kHost, 0);
+            double* ins[2] = {in[0].data(), in[1].data()};
+            double* outs[2] = {out[0].data(), out[1].data()};
+            v->ProcessBlock(ins, outs, 1 + static_cast<int>(b % 256));
+            for (int c = 0; c < 2; ++c) {
+                for (int i = 0; i < 1 + static_cast<int>(b % 256); ++i) {
+                    if (!std::isfinite(out[c][i])) allFinite = false;
+                }
+            }
+            blocks.fetch_add(1);
+        }
+    });
+
+    // editor thread: single edits and state-like bursts of all 15 parameters, and the refresh poll
+    std::thread editor([&] {
+        for (long e = 0; !stop.load(); ++e) {
+            if (e % 20 == 0) {
+                for (int p = 0; p < Vesk::ParamCount; ++p) {
+                    v->GetParam(p)->SetNormalized(std::fmod(0.31 * static_cast<double>(e + p), 1.0));
+                    v->OnParamChange(p, iplug::kPresetRecall, -1);
+                }
+            } else {
+                const int p = static_cast<int>(e % Vesk::ParamCount);
+                v->GetParam(p)->SetNormalized(std::fmod(0.071 * static_cast<double>(e), 1.0));
+                v->OnParamChange(p, iplug::kUI, -1);
+            }
+            v->PollUIRefresh();
+            std::this_thread::yield();
+        }
+    });
+
+    // host thread: processing restarts and activation changes
+    std::thread host([&] {
+        for (long r = 0; !stop.load(); ++r) {
+            v->SetSampleRate(r % 2 ? 44100.0 : 48000.0);
+            v->ResetProcessing();
+            v->OnActivationChange(r % 2 == 0);
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        }
+    });
+
+    std::this_thread::sleep_for(std::chrono::seconds(3));
+    stop = true;
+    audio.join();
+    editor.join();
+    host.join();
+    EXPECT_TRUE(allFinite.load());
+    EXPECT_GT(blocks.load(), 100);
+
+    // after the storm, one quiet set of values reaches the audio path
+    setParam(*v, Vesk::ParamOrder, 2);
+    setParam(*v, Vesk::ParamWetPolarity, 2);
+    setParam(*v, Vesk::ParamFltMix, 0.0);
+    setParam(*v, Vesk::ParamFltPosition, 4);
+    setParam(*v, Vesk::ParamCompressionAmnt, 0.3);
+    setParam(*v, Vesk::ParamSoftness, 1.0);
+    EXPECT_EQ(v->order, 2);
+    EXPECT_EQ(v->polarityFactor, -1.0);
+    EXPECT_NEAR(v->aPostTarget, 412.001, 1e-3);
+    runBlock(*v, Channels(2, std::vector<double>(8, 0.1)));
+    EXPECT_EQ(v->aPost, v->aPostTarget.load());
+    EXPECT_EQ(v->filterMix, 0.0);
+}
+
+} // namespace
