@@ -365,8 +365,13 @@ void Vesk::ProcessBlock(iplug::sample** inputs, iplug::sample** outputs, int nFr
 
     blockCounter.fetch_add(1);
     hostInfo.updateBufSize(frames);
-    const int nch = static_cast<int>(
+    int nch = static_cast<int>(
         std::min<std::uint64_t>({hostInfo.getInputChans(), hostInfo.getOutputChans(), kNumChans}));
+    // channels without memory are not processed
+    if (!inputs || !outputs) nch = 0;
+    for (int c = 0; c < nch; ++c) {
+        if (n > 0 && (!inputs[c] || !outputs[c])) nch = c;
+    }
 
     // growing allocates; only a block longer than any before does it
     if (scratchBuffers[0].getNumFrames() < frames) {
