@@ -35,4 +35,16 @@ void IEditorDelegate::OnUIOpen() {}
 
 void IEditorDelegate::OnUIClose() {}
 
+void IEditorDelegate::OpenUI(igraphics::IGraphics* ui) {
+    if (mGraphics) CloseUI();
+    mGraphics = ui;
+    if (mGraphics) OnUIOpen();
+}
+
+void IEditorDelegate::CloseUI() {
+    if (!mGraphics) return;
+    OnUIClose();
+    mGraphics = nullptr;
+}
+
 } // namespace iplug

@@ -47,13 +47,22 @@ public:
     // A control sends a message to the plug-in; editor thread. Default: HandleUIMessage, synchronously.
     virtual void SendArbitraryMsgFromUI(int msgTag, int ctrlTag, int dataSize, const void* pData);
 
-    // Plug-in -> editor: a parameter changed outside the editor; thread of the change. The graphics
+    // Plug-in -> editor: a parameter changed outside the editor. Editor thread (changes made on other
+    // threads arrive through IPlugAPIBase::SendParameterValueFromAPI and the idle tick). The graphics
     // delegate moves the controls bound to it. Default: nothing.
     virtual void SendParameterValueFromDelegate(int paramIdx, double value, bool normalized);
 
     // The editor opened / closed; editor thread. Default: nothing.
     virtual void OnUIOpen();
     virtual void OnUIClose();
+
+    // The open editor's graphics context, nullptr while no editor is open. Editor thread only: the
+    // context and its controls must not be touched from any other thread.
+    igraphics::IGraphics* GetUI() const { return mGraphics; }
+    // The editor window opened with this context (owned by the window), then OnUIOpen. Editor thread.
+    void OpenUI(igraphics::IGraphics* ui);
+    // The editor window is closing: OnUIClose while the context still exists, then no context. Editor thread.
+    void CloseUI();
 
     // Stored callables, set by the plug-in's constructor and called on the editor thread when the editor
     // opens: the first makes the graphics context (the framework owns what it returns), the second lays
@@ -65,6 +74,7 @@ private:
     bool validIdx(int paramIdx) const { return paramIdx >= 0 && paramIdx < NParams(); }
 
     std::vector<std::unique_ptr<IParam>> mParams;
+    igraphics::IGraphics* mGraphics = nullptr;
 };
 
 } // namespace iplug

@@ -2,7 +2,8 @@
 
 namespace iplug {
 
-IPlugAPIBase::IPlugAPIBase(const Config& config) : IPluginBase(config) {}
+IPlugAPIBase::IPlugAPIBase(const Config& config)
+    : IPluginBase(config), mValuesToEditor(std::make_unique<ValueToEditor[]>(static_cast<std::size_t>(NParams()))) {}
 
 IPlugAPIBase::~IPlugAPIBase() = default;
 
@@ -12,6 +13,7 @@ void IPlugAPIBase::PollUIRefresh() {}
 
 void IPlugAPIBase::OnIdleTick() {
     DrainProcessorToEditorQueues();
+    drainValuesToEditor();
     PollUIRefresh();
 }
 
@@ -54,5 +56,21 @@ void IPlugAPIBase::EndInformHostOfParamChangeFromUI(int paramIdx) {
 }
 
 void IPlugAPIBase::DrainProcessorToEditorQueues() {}
+
+void IPlugAPIBase::SendParameterValueFromAPI(int paramIdx, double normalizedValue) {
+    if (paramIdx < 0 || paramIdx >= NParams()) return;
+    ValueToEditor& slot = mValuesToEditor[static_cast<std::size_t>(paramIdx)];
+    slot.value.store(normalizedValue, std::memory_order_relaxed);
+    slot.pending.store(true, std::memory_order_release);
+}
+
+void IPlugAPIBase::drainValuesToEditor() {
+    for (int i = 0; i < NParams(); ++i) {
+        ValueToEditor& slot = mValuesToEditor[static_cast<std::size_t>(i)];
+        // a value stored after the exchange is delivered now or at the next tick, never lost
+        if (slot.pending.exchange(false, std::memory_order_acquire))
+            SendParameterValueFromDelegate(i, slot.value.load(std::memory_order_relaxed), true);
+    }
+}
 
 } // namespace iplug

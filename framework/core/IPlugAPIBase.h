@@ -4,6 +4,9 @@
 #include "framework/core/IPlugConstants.h"
 #include "framework/core/IPluginBase.h"
 
+#include <atomic>
+#include <memory>
+
 namespace iplug {
 
 class IPlugAPIBase : public IPluginBase {
@@ -25,7 +28,8 @@ public:
     // --- called by the wrappers
 
     // The idle tick, every kIdleTickIntervalMs from the host's run loop or timer on the constructing
-    // thread: drains the processor-to-editor queues, then PollUIRefresh.
+    // thread: drains the processor-to-editor queues (the wrapper's, then the parameter values sent
+    // with SendParameterValueFromAPI), then PollUIRefresh.
     void OnIdleTick();
 
     // The parameter reset report: for every index 0..NParams()-1 in order, OnParamChange(i, source, -1)
@@ -50,10 +54,24 @@ public:
     void SendParameterValueFromUI(int paramIdx, double normalizedValue) override;
     void EndInformHostOfParamChangeFromUI(int paramIdx) override;
 
+    // A parameter value the editor should show, from any thread (also the audio thread): lock-free,
+    // allocation-free. Only the latest value per parameter is kept; the next idle tick hands it to
+    // SendParameterValueFromDelegate(paramIdx, value, true) on the editor thread. A bad index is ignored.
+    void SendParameterValueFromAPI(int paramIdx, double normalizedValue);
+
 protected:
     // Hook for wrappers that queue changes from the audio thread for the editor: drains them at the
     // start of each idle tick. Idle-timer thread. Default: nothing.
     virtual void DrainProcessorToEditorQueues();
+
+private:
+    struct ValueToEditor {
+        std::atomic<double> value{0.0};
+        std::atomic<bool> pending{false};
+    };
+    void drainValuesToEditor();
+
+    std::unique_ptr<ValueToEditor[]> mValuesToEditor;
 };
 
 } // namespace iplug
