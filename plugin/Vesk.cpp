@@ -1,6 +1,7 @@
 #include "plugin/Vesk.h"
 
 #include "plimo/BuildInfo.h"
+#include "plimo/midi_cc/mapper_serializer.h"
 #include "plog/Log.h"
 #include "plugin/AudioKernels.h"
 #include "plugin/ScopedFlushToZero.h"
@@ -68,6 +69,7 @@ Vesk::Vesk(const iplug::InstanceInfo& info)
       instanceNumber(instanceCounter.load()),
       logger([this] { return instanceNumber; }, [this] { return blockCounter.load(); }),
       hostInfo(this, &Vesk::requestUIRefresh),
+      ccMediator(this),
       compAmntMaxA(40000.0),
       compAmntExponent(std::log10(40000.0)),
       compAmntFloor(0.1),
@@ -291,8 +293,7 @@ void Vesk::requestUIRefresh() { uiRefreshPending.store(true); }
 void Vesk::refreshUI() {}
 
 float Vesk::createEditorGraphics() {
-    const float scale = uiScalePending ? uiScale : 1.0f;
-    uiScalePending = false;
+    const float scale = uiScalePending.exchange(false) ? uiScale.load() : 1.0f;
     if (!(scale >= 0.5f)) return 0.5f; // NaN too
     return std::min(scale, 4.0f);
 }
@@ -585,4 +586,113 @@ void Vesk::forgetNonFiniteMemories() {
             dcBlocker.s2[j] = 0.0;
         }
     }
+}
+
+// ---------------------------------------------------------------- MIDI, editor messages and state
+
+void Vesk::HandleMidiMessage(const iplug::IMidiMsg& msg) {
+    if ((msg.mStatus & 0xF0) == 0xB0) ccMediator.ApplyControlChange(msg);
+}
+
+bool Vesk::HandleUIMessage(int msgTag, int, int dataSize, const void* pData) {
+    if (msgTag < plimo::midi_cc::kMsgTagMidiCCSelectParam || msgTag > plimo::midi_cc::kMsgTagMidiCCSetMax)
+        return false;
+    // the index is read from the data: a message too short to hold one is refused
+    if (!pData || dataSize < static_cast<int>(sizeof(std::int32_t))) {
+        PLOGW << "refused MIDI CC menu command " << msgTag << " with " << dataSize << " data bytes";
+        return false;
+    }
+    return ccMediator.HandleMenuMessage(msgTag, pData);
+}
+
+void Vesk::SendParameterValueFromDelegate(int paramIdx, double value, bool normalized) {
+    iplug::igraphics::IGraphics* ui = GetUI();
+    const iplug::IParam* param = GetParam(paramIdx);
+    if (!ui || !param) return;
+    const double v = normalized ? value : param->ToNormalized(value);
+    ui->ForControlWithParam(paramIdx, [v](iplug::igraphics::IControl& c, int valIdx) { c.SetValueFromDelegate(v, valIdx); });
+}
+
+void Vesk::OnUIClose() { ccMediator.OnEditorClose(); }
+
+void Vesk::DrainProcessorToEditorQueues() {
+    iplug::PluginBase::DrainProcessorToEditorQueues();
+    ccMediator.OnEditorIdle();
+}
+
+namespace {
+constexpr std::int32_t kStateVersion = 0x00010108;
+constexpr double kStateParamCount = 15.0;
+constexpr int kMaxStateParamCount = 1024;
+} // namespace
+
+bool Vesk::SerializeState(iplug::ByteChunk& chunk) const {
+    PLOGD << "Serializing state";
+    chunk.Put(&kStateVersion);
+    PLOGD << "version " << 1 << "." << 1 << "." << 8;
+    plimo::midi_cc::mapper_serializer::serialize(ccMediator.mapper, chunk);
+    bool ok = chunk.Put(&kStateParamCount) > 0;
+    for (int i = 0; i < ParamCount && ok; ++i) {
+        const double v = GetParam(i)->Value();
+        ok = chunk.Put(&v) > 0;
+    }
+    // uiScale follows the open editor's draw scale (every resize is stored), and unlike the editor it
+    // may be read from the thread that saves
+    const double scale = uiScale.load();
+    if (chunk.Put(&scale) <= 0) ok = false;
+    return ok;
+}
+
+int Vesk::UnserializeState(const iplug::ByteChunk& chunk, int startPos) {
+    PLOGD << "Unserializing state";
+    std::int32_t version = 0;
+    int pos = chunk.Get(&version, startPos);
+    const auto v = static_cast<std::uint32_t>(version);
+    PLOGD << "version " << (v >> 16) << "." << ((v >> 8) & 0xFF) << "." << (v & 0xFF);
+    if (pos >= 0) {
+        pos = plimo::midi_cc::mapper_serializer::unserialize(ccMediator.mapper, chunk, pos);
+        // the controls belong to the editor thread: they show the new map at its next idle tick
+        ccMediator.RequestMidiControllableUIUpdate();
+    }
+    pos = unserializeParams(chunk, pos);
+    return unserializeUIScale(chunk, pos);
+}
+
+int Vesk::unserializeParams(const iplug::ByteChunk& chunk, int pos) {
+    double count = 0.0;
+    pos = chunk.Get(&count, pos);
+    // the range test comes first: converting NaN or a value outside int32 is undefined
+    const bool fitsInt = count > -2147483649.0 && count < 2147483648.0;
+    const int n = fitsInt ? static_cast<int>(count) : -1;
+    if (n < 0 || n > kMaxStateParamCount) {
+        PLOGE << "unserializeParams: invalid param count in chunk: " << count;
+        return -1;
+    }
+    for (int j = 0; j < n && pos >= 0 && chunk.Size() - pos >= static_cast<int>(sizeof(double)); ++j) {
+        double value = 0.0;
+        pos = chunk.Get(&value, pos);
+        if (j < ParamCount) {
+            if (std::isfinite(value)) GetParam(j)->Set(value);
+        } else {
+            PLOGD << "skipping param " << j;
+        }
+    }
+    for (int i = 0; i < ParamCount; ++i) {
+        OnParamChange(i, iplug::kPresetRecall, -1);
+        OnParamChangeUI(i, iplug::kPresetRecall);
+    }
+    return pos;
+}
+
+int Vesk::unserializeUIScale(const iplug::ByteChunk& chunk, int pos) {
+    double scale = 1.0;
+    const int result = chunk.Get(&scale, pos);
+    if (!(scale >= 0.0 && scale <= 20.0)) {
+        PLOGE << "UI scale is garbage!";
+        scale = 1.0;
+    }
+    uiScale.store(static_cast<float>(scale));
+    uiScalePending.store(true);
+    uiRefreshPending.store(true);
+    return result;
 }

@@ -9,6 +9,7 @@
 #include "plimo/SoftClipper.h"
 #include "plimo/StateVariableFilter.h"
 #include "plimo/StatefulLogger.h"
+#include "plimo/midi_cc/CCMediator.h"
 #include "plugin/ParamEnums.h"
 #include "plugin/PendingChanges.h"
 #include "plugin/RelaxedAtomic.h"
@@ -29,6 +30,10 @@ inline constexpr int kEditorHeight = 170;
 // (filter clears and re-initialisations, processing restarts) at the start of the next block. The
 // parameter side (value cache and the values behind the targets) is applied by one thread at a time
 // through PendingChanges, so no caller waits.
+// The controller path (HandleMidiMessage) runs on the audio thread and reaches the editor only through
+// the framework's value hand-over; menu commands and the idle tick run on the editor thread; a state
+// restore may run on any thread besides them: it replaces the controller map whole, sets parameters,
+// and leaves the controls' refresh to the next idle tick.
 class Vesk : public iplug::PluginBase {
 public:
     enum ParamIndex : int {
@@ -71,6 +76,25 @@ public:
     // Thread of the host call; ignores its argument and polls the refresh flag like PollUIRefresh.
     void OnActivationChange(bool active) override;
 
+    // Audio thread: Control Change messages of any channel go to the controller mediator.
+    void HandleMidiMessage(const iplug::IMidiMsg& msg) override;
+    // Editor thread: the "MIDI CC" menu commands (tags 7777 to 7782); false for other tags.
+    bool HandleUIMessage(int msgTag, int ctrlTag, int dataSize, const void* pData) override;
+    // Editor thread: moves the controls bound to the parameter.
+    void SendParameterValueFromDelegate(int paramIdx, double value, bool normalized) override;
+    // Editor thread: no control of the closing editor stays a learn target.
+    void OnUIClose() override;
+
+    // The state chunk: version, controller map, parameter count and values, editor scale. Thread of the
+    // host's save / restore.
+    bool SerializeState(iplug::ByteChunk& chunk) const override;
+    int UnserializeState(const iplug::ByteChunk& chunk, int startPos) override;
+    // Parameter count and values at pos; every parameter is reported with "Preset" unless the count is
+    // invalid. Returns the position behind the values read, or -1.
+    int unserializeParams(const iplug::ByteChunk& chunk, int pos);
+    // The editor scale at pos (1.0 when missing or garbage), made pending. Returns the position behind it, or -1.
+    int unserializeUIScale(const iplug::ByteChunk& chunk, int pos);
+
     // Trigger of hostInfo: asks the editor to refresh. Any thread, one atomic store.
     void requestUIRefresh();
     // The make-graphics step: the scale a new graphics context gets (a restored scale once, else 1.0),
@@ -86,9 +110,11 @@ public:
     plimo::StatefulLogger logger;
     std::array<double, ParamCount> paramValueCache; // parameter side only
     std::atomic<bool> uiRefreshPending{false};
-    bool uiScalePending = false;
-    float uiScale = 1.0f;
+    // written by a state restore, read by the editor: uiScale is stored before uiScalePending is raised
+    std::atomic<bool> uiScalePending{false};
+    std::atomic<float> uiScale{1.0f};
     plimo::HostInfoModel<Vesk> hostInfo;
+    plimo::midi_cc::CCMediator<Vesk> ccMediator;
     SoftClipper outputClipper;
     double dspSampleRate = 48000.0; // audio side
     RelaxedAtomic<double> compressionAmount{0.0};
@@ -130,6 +156,10 @@ public:
     plimo::AudioBuffer scratchBuffers[3];
     // Work copy of the input channels: the chain never writes into the host's inputs.
     plimo::AudioBuffer wetBuffer;
+
+protected:
+    // Idle tick, editor thread: the wrapper's queues, then completed learns and requested menu refreshes.
+    void DrainProcessorToEditorQueues() override;
 
 private:
     // Requests to the audio thread, carried out at the start of the next block in this order.
