@@ -12,6 +12,7 @@
 #include <atomic>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 
 namespace plimo::midi_cc {
 
@@ -28,8 +29,10 @@ inline constexpr int kMsgTagMidiCCSetMax = 7782;
 //   SendParameterValueFromAPI; it never touches a control, allocates or locks.
 // - Editor thread: HandleMenuMessage, UpdateMidiControllableUI, OnEditorIdle, OnEditorClose.
 // - Any thread (state restore): RequestMidiControllableUIUpdate, carried out at the next idle tick.
-// A learn completed on the audio thread reaches its target control at the idle tick (OnEditorIdle);
-// the controls of a closing editor are dropped as learn targets first (OnEditorClose).
+// The mapper tells a learn target on whichever control thread folds the completed learn (the state
+// thread too), so it never gets a control: it gets a relay that keeps the controller number, and the
+// editor thread passes it on to the control at the idle tick. A control that goes away (ForgetControl,
+// or every control of a closing editor in OnEditorClose) is cut from the relay and never called.
 template <class Plugin> class CCMediator {
 public:
     explicit CCMediator(Plugin* owner) : owner(owner), mapper(Plugin::ParamCount) {}
@@ -73,7 +76,14 @@ public:
 
         switch (msgTag) {
         case kMsgTagMidiCCSelectParam: mapper.setListeningParam(p); break;
-        case kMsgTagMidiCCLearn: mapper.setLearningForParam(p, target); break;
+        case kMsgTagMidiCCLearn: {
+            auto next = target ? std::make_unique<LearnRelay>(target) : nullptr;
+            mapper.setLearningForParam(p, next.get());
+            // the mapper has dropped the previous relay: pass on what it was told, then free it
+            deliverLearn();
+            relay = std::move(next);
+            break;
+        }
         case kMsgTagMidiCCClear: mapper.clearMappingForParam(p); break;
         case kMsgTagMidiCCInvert: mapper.invertRangeForListeningParam(); break;
         case kMsgTagMidiCCSetMin: mapper.setMinForListeningParam(d); break;
@@ -106,22 +116,45 @@ public:
     // told; a requested menu refresh is carried out.
     void OnEditorIdle() {
         mapper.applyCompletedLearn();
+        if (relay && relay->toldCC.load(std::memory_order_acquire) >= 0) deliverLearn();
         if (uiUpdatePending.exchange(false, std::memory_order_acq_rel)) UpdateMidiControllableUI();
+    }
+
+    // Editor thread: a control that goes away is not told the controller of a learn it armed.
+    void ForgetControl(const IControllable* control) {
+        if (relay && relay->control == control) relay->control = nullptr;
     }
 
     // Editor thread, while the closing editor's controls still exist: none of them stays a learn target.
     void OnEditorClose() {
-        iplug::igraphics::IGraphics* ui = owner->GetUI();
-        if (!ui) return;
-        for (int i = 0; i < ui->NControls(); ++i)
-            if (auto* c = dynamic_cast<const IControllable*>(ui->GetControl(i))) mapper.forgetLearnTarget(c);
+        if (relay) relay->control = nullptr;
     }
 
     Plugin* owner;
     Mapper mapper;
 
 private:
+    // The mapper's learn target: keeps the controller number for the editor thread.
+    struct LearnRelay : IControllable {
+        explicit LearnRelay(IControllable* control) : control(control) {}
+        void setMappedCC(int cc) override { toldCC.store(cc, std::memory_order_release); }
+        void setMappedRange(double, double) override {}
+        IControllable* control; // editor thread only
+        std::atomic<int> toldCC{-1};
+    };
+
+    // Editor thread: the control of a told relay learns its controller; the relay, which the mapper
+    // no longer holds once it told it, is freed.
+    void deliverLearn() {
+        if (!relay) return;
+        const int cc = relay->toldCC.load(std::memory_order_acquire);
+        if (cc < 0) return;
+        if (relay->control) relay->control->setMappedCC(cc);
+        relay.reset();
+    }
+
     std::atomic<bool> uiUpdatePending{false};
+    std::unique_ptr<LearnRelay> relay; // editor thread only
 };
 
 } // namespace plimo::midi_cc

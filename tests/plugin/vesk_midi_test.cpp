@@ -117,6 +117,20 @@ TEST(VeskMidi, LearnCompletesForTheParameterOfTheLastMenuAndTellsTheArmingContro
     EXPECT_TRUE(editor.record(kComp).ccs.empty());
 }
 
+TEST(VeskMidi, ALearnFoldedByAStateRestoreReachesItsControlOnlyAtTheIdleTick) {
+    RecordingVesk v;
+    iplug::ByteChunk chunk;
+    ASSERT_TRUE(RecordingVesk{}.SerializeState(chunk));
+    TestEditor editor(v);
+    v.menu(kMsgTagMidiCCLearn, 2);
+    v.cc(30, 127);
+    v.UnserializeState(chunk, 0); // may run on another thread: it must not call the control
+    EXPECT_TRUE(editor.record(2).ccs.empty());
+    v.OnIdleTick();
+    EXPECT_EQ(editor.record(2).ccs, std::vector<int>{30});
+    EXPECT_TRUE(v.ccMediator.mapper.ccMap().empty()); // the restored map replaced the learned binding
+}
+
 TEST(VeskMidi, ClearAfterLearnKeepsTheLearnArmed) {
     RecordingVesk v;
     v.learn(kComp, 3);

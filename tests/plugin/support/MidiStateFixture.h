@@ -97,7 +97,9 @@ public:
         plug.OpenUI(&graphics);
         plug.ccMediator.UpdateMidiControllableUI();
     }
-    ~TestEditor() { plug.CloseUI(); }
+    ~TestEditor() {
+        if (plug.GetUI() == &graphics) plug.CloseUI();
+    }
 
     static std::vector<int> allParams() {
         std::vector<int> all;
