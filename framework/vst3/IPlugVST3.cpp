@@ -279,7 +279,8 @@ uint32 PLUGIN_API IPlugVST3::getLatencySamples() { return static_cast<uint32>(ip
 uint32 PLUGIN_API IPlugVST3::getTailSamples() { return kNoTail; }
 
 tresult PLUGIN_API IPlugVST3::setupProcessing(ProcessSetup& setup) {
-    if (!canProcessSampleSize(setup.symbolicSampleSize) || setup.maxSamplesPerBlock < 0) return kResultFalse;
+    if (canProcessSampleSize(setup.symbolicSampleSize) != kResultTrue || setup.maxSamplesPerBlock < 0)
+        return kResultFalse;
     sampleSize_ = setup.symbolicSampleSize;
     SetSampleRate(setup.sampleRate);
     SetBlockSize(setup.maxSamplesPerBlock);
