@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -112,6 +113,40 @@ TEST_F(VeskHost, RunsMonoAt32BitsWithControllersAndBypass) {
   // Bypass copies the input exactly.
   const auto bypassed = render("p.wav", {"--set", "Bypass=1"});
   EXPECT_EQ(bypassed, veskhost::generateSignal(veskhost::SignalKind::Noise, 48000, 24000, 2).channels);
+}
+
+// A controller bound in a restored state drives its parameter exactly like automation at the same
+// time, and the saved state afterwards holds the new value.
+TEST_F(VeskHost, ControllerDrivesALearnedBinding) {
+  render("plain.wav", {"--state-out", path("plain.state").string()});
+  const std::string plain = slurp(path("plain.state"));
+  ASSERT_GT(plain.size(), 12u);
+  // version, then the map block {20: [{param 3 "order", cc 20, 0.0, 1.0}]} in place of the empty one
+  std::string bound = plain.substr(0, 4);
+  const auto put = [&bound](const auto& v) { bound.append(reinterpret_cast<const char*>(&v), sizeof(v)); };
+  put(uint64_t{1});
+  put(int32_t{20});
+  put(uint64_t{1});
+  put(int32_t{3});
+  put(int32_t{20});
+  put(0.0);
+  put(1.0);
+  bound += plain.substr(12);
+  std::ofstream(path("bound.state"), std::ios::binary) << bound;
+
+  const auto driven = render("cc.wav", {"--state-in", path("bound.state").string(), "--cc", "0.1:20:127",
+                                        "--state-out", path("after.state").string()});
+  const auto automated = render("auto.wav", {"--state-in", path("bound.state").string(), "--automate",
+                                             "0.1:order=15"});
+  const auto untouched = render("none.wav", {"--state-in", path("bound.state").string(), "--cc", "0.1:21:127"});
+  EXPECT_EQ(driven, automated);
+  EXPECT_NE(driven, untouched);
+
+  const std::string after = slurp(path("after.state"));
+  ASSERT_EQ(after.size(), bound.size());
+  double order = 0.0;
+  std::memcpy(&order, after.data() + 4 + 44 + 8 + 3 * 8, sizeof(order));
+  EXPECT_EQ(order, 15.0);
 }
 
 TEST_F(VeskHost, FailuresExitNonZeroAndWriteNothing) {
