@@ -1,30 +1,11 @@
 // Driving bound parameters from controllers allocates nothing on the audio thread in steady state.
 #include "support/VeskFixture.h"
 #include "plimo/midi_cc/CCMediator.h"
+#include "tests/support/AllocationCounter.h"
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <cmath>
-#include <cstdlib>
-#include <new>
-
-// the replaced operators pair malloc with free; GCC cannot see that through inlining
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-
-namespace {
-std::atomic<bool> counting{false};
-std::atomic<long> allocations{0};
-} // namespace
-
-// Every allocation of this test program passes here.
-void* operator new(std::size_t size) {
-    if (counting.load(std::memory_order_relaxed)) allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
 using namespace vesk_test;
 
@@ -59,8 +40,7 @@ TEST(VeskMidiRealtime, ControllersDrivingBindingsAllocateNothing) {
     }
     plug.ProcessBlock(ins, outs, 256);
 
-    allocations = 0;
-    counting = true;
+    test_support::AllocationCounter counter;
     for (int b = 0; b < 500; ++b) {
         for (int i = 0; i < 256; ++i) in[0][i] = in[1][i] = std::sin(0.01 * (i + 256 * b));
         plug.HandleMidiMessage(iplug::IMidiMsg(0, 0xB0, 7, static_cast<std::uint8_t>(b % 128)));
@@ -69,8 +49,7 @@ TEST(VeskMidiRealtime, ControllersDrivingBindingsAllocateNothing) {
         plug.HandleMidiMessage(iplug::IMidiMsg(5, 0x90, 60, 100)); // not a controller
         plug.ProcessBlock(ins, outs, 256);
     }
-    counting = false;
-    EXPECT_EQ(allocations.load(), 0);
+    EXPECT_EQ(counter.count(), 0);
     EXPECT_DOUBLE_EQ(plug.GetParam(Vesk::ParamMix)->GetNormalized(), 499 % 128 / 127.0);
 }
 

@@ -1,42 +1,14 @@
 // The audio path allocates nothing in steady state, also while every parameter changes every block.
 #include "support/VeskFixture.h"
+#include "tests/support/AllocationCounter.h"
 
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <cstdlib>
-#include <new>
-
-// the replaced operators pair malloc with free; GCC cannot see that through inlining
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-
-namespace {
-std::atomic<bool> counting{false};
-std::atomic<long> allocations{0};
-} // namespace
-
-// Every allocation of this test program passes here.
-void* operator new(std::size_t size) {
-    if (counting.load(std::memory_order_relaxed)) allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+#include <cmath>
 
 using namespace vesk_test;
 
 namespace {
-
-class CountAllocations {
-public:
-    CountAllocations() {
-        allocations = 0;
-        counting = true;
-    }
-    ~CountAllocations() { counting = false; }
-    long count() const { return allocations.load(); }
-};
 
 struct Buffers {
     std::vector<double> in[2], out[2];
@@ -68,7 +40,7 @@ TEST(VeskRealtime, SteadyStateAllocatesNothing) {
         run.fill(b);
         v->ProcessBlock(run.ins, run.outs, 512);
     }
-    CountAllocations counter;
+    test_support::AllocationCounter counter;
     for (int b = 0; b < 200; ++b) {
         run.fill(b);
         v->ProcessBlock(run.ins, run.outs, 512);
@@ -81,7 +53,7 @@ TEST(VeskRealtime, ParameterChangesEveryBlockAllocateNothing) {
     Buffers run(256);
     run.fill(0);
     v->ProcessBlock(run.ins, run.outs, 256);
-    CountAllocations counter;
+    test_support::AllocationCounter counter;
     for (int b = 0; b < 400; ++b) {
         // every parameter moves, on the audio thread as host automation does
         for (int p = 0; p < Vesk::ParamCount; ++p) {
