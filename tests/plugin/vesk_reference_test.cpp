@@ -99,6 +99,37 @@ public:
         targets(s);
     }
 
+    // A processing restart: every ramp at its target, memories cleared, filters re-made, declick armed.
+    void reset(const Settings& s) {
+        restart(s);
+        for (auto& ch : mem)
+            for (double& m : ch) m = 0.0;
+        lastOut[0] = lastOut[1] = 0.0;
+        declick = true;
+        for (auto& f : svf) f.s1 = f.s2 = 0.0;
+        for (auto& d : dc) d.s1 = d.s2 = 0.0;
+    }
+
+    // The notifications of the values that differ between was and s, in index order, with what each
+    // does to the filters and the DC blocker beside its target.
+    void notify(const Settings& was, const Settings& s) {
+        if (s.order != was.order && was.order >= 0 && s.order < 0)
+            for (auto& d : dc) d.s1 = d.s2 = 0.0;
+        if (s.passType != was.passType && !(fMix == 0.0 && was.fltMix == 0.0))
+            for (auto& f : svf) f.mode = svfMode(s.passType);
+        if (s.position != was.position && s.position == 0)
+            for (auto& f : svf) f.s1 = f.s2 = 0.0;
+        if (s.fltMix != was.fltMix && fMix == 0.0 && s.fltMix > 0.0) {
+            for (auto& f : svf) {
+                f.fc = s.hz;
+                f.res = s.res * 0.99;
+                f.mode = svfMode(s.passType);
+                f.s1 = f.s2 = 0.0;
+            }
+        }
+        targets(s);
+    }
+
     void block(std::vector<std::vector<double>>& io, const Settings& s) {
         const int n = static_cast<int>(io[0].size());
         const int ord = s.order;
@@ -383,5 +414,74 @@ TEST_P(ReferenceTest, OutputFollowsTheFormulas) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Settings, ReferenceTest, ::testing::Range(0, static_cast<int>(cases().size())));
+
+// Settings that move every few blocks, among them those with effects on the filters and the DC blocker:
+// order across 0 and -1, filter position, pass type while the filter mix rests at 0, the filter mix
+// rising from 0, polarity and mix mode; with restarts, empty and one-frame blocks in between.
+Settings scheduled(int b) {
+    static const int orders[] = {3, -1, 0, 15, 2, -1, 1, 5, 0, -1};
+    static const int positions[] = {0, 1, 2, 3, 4, 0, 3, 2};
+    static const double fltMixes[] = {1.0, 0.0, 0.0, 0.6, 0.0, 0.3, 1.0};
+    Settings s;
+    s.order = orders[(b / 7) % 10];
+    s.position = positions[(b / 5) % 8];
+    s.passType = (b / 4) % 3;
+    s.polarity = (b / 13) % 3;
+    s.mixMode = (b / 17) % 2;
+    s.fltMix = fltMixes[(b / 9) % 7];
+    s.hz = (b / 6) % 2 ? 900.0 + 37.0 * b : 15000.0;
+    s.res = (b / 8) % 2 ? 0.9 : 0.3;
+    s.compStages = (b / 11) % 2;
+    s.comp = (b / 10) % 2 ? 0.45 : 0.1;
+    s.softness = (b / 12) % 2 ? 0.25 : 1.0;
+    s.debrick = (b / 14) % 2 ? 0.6 : 0.0;
+    s.mix = 0.3 + 0.05 * ((b / 3) % 5);
+    s.dry = 0.4;
+    s.wet = (b / 5) % 2 ? 1.0 : 0.7;
+    return s;
+}
+
+TEST(ReferenceScheduleTest, SideEffectsOfChangesFollowTheRules) {
+    for (double rate : {48000.0, 44100.0}) {
+        SCOPED_TRACE(rate);
+        auto v = std::make_unique<Vesk>(iplug::InstanceInfo{});
+        v->OnParamReset(iplug::kReset);
+        Settings now = scheduled(0);
+        applySettings(*v, now);
+        v->SetSampleRate(rate);
+        v->ResetProcessing();
+        Model model(rate);
+        model.reset(now);
+
+        const auto signal = testSignal();
+        const int sizes[] = {64, 0, 1, 300, 17, 128, 2};
+        int pos = 0;
+        for (int b = 1; b < 420; ++b) {
+            const Settings next = scheduled(b);
+            applySettings(*v, next);
+            model.notify(now, next);
+            now = next;
+            if (b % 97 == 0) {
+                v->ResetProcessing();
+                model.reset(now);
+            }
+            const int n = sizes[b % 7];
+            std::vector<std::vector<double>> in(2, std::vector<double>(n));
+            for (int ch = 0; ch < 2; ++ch)
+                for (int i = 0; i < n; ++i) in[ch][i] = signal[ch][(pos + i) % 48000];
+            const auto out = runBlock(*v, in);
+            model.block(in, now);
+            for (int ch = 0; ch < 2; ++ch) {
+                for (int i = 0; i < n; ++i) {
+                    ASSERT_TRUE(std::isfinite(in[ch][i]));
+                    ASSERT_LE(std::fabs(out[ch][i] - in[ch][i]), 1e-9)
+                        << "block " << b << " channel " << ch << " frame " << i << " expected " << in[ch][i]
+                        << " got " << out[ch][i];
+                }
+            }
+            pos += n;
+        }
+    }
+}
 
 } // namespace
