@@ -273,7 +273,9 @@ void Vesk::ResetProcessing() {
     resetValues.aPre = aPreTarget.load();
     resetValues.aPost = aPostTarget.load();
     resetValues.aExtra = aExtraTarget.load();
-    // the parameter side reads the filter mix (flt pass type, flt mix), so it snaps here already
+    resetValues.filterMix = filterMixTarget.load();
+    // the parameter side reads the filter mix (flt pass type, flt mix), so it snaps here already; the
+    // audio thread snaps it again when it carries out the restart, after any block that ran meanwhile
     filterMix = filterMixTarget.load();
     // a restart replaces every filter request made before it
     requests.store(kRequestReset, std::memory_order_release);
@@ -312,6 +314,7 @@ void Vesk::carryOutRequests() {
         aPre = resetValues.aPre;
         aPost = resetValues.aPost;
         aExtra = resetValues.aExtra;
+        filterMix = resetValues.filterMix.load();
         declickPending = true;
         for (auto& f : filters) {
             f.setSampleRate(dspSampleRate);
@@ -361,6 +364,7 @@ void Vesk::ProcessBlock(iplug::sample** inputs, iplug::sample** outputs, int nFr
     block.filterPosition = filterPosition;
     block.cutoffTarget = cutoffTarget;
     block.resonanceTarget = resonanceTarget;
+    block.filterMix = filterMix.load();
     block.filterMixTarget = filterMixTarget;
     const int ord = block.ord;
 
@@ -511,7 +515,7 @@ void Vesk::silenceDeclick(double* X, int j, int n) {
 }
 
 void Vesk::applyFilterAtStage(int stage, int channel, double* X, int n) {
-    const double mix = filterMix;
+    const double mix = block.filterMix;
     const double mixTarget = block.filterMixTarget;
     if (mix == 0.0 && mixTarget == 0.0) return;
     if (block.filterPosition != stage) return;

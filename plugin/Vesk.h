@@ -183,6 +183,7 @@ private:
         RelaxedAtomic<double> aPre{1.0};
         RelaxedAtomic<double> aPost{1.0};
         RelaxedAtomic<double> aExtra{1.0};
+        RelaxedAtomic<double> filterMix{1.0};
     };
     struct ReinitValues {
         RelaxedAtomic<double> cutoff{22000.0};
@@ -198,7 +199,7 @@ private:
         double dryGainTarget, wetGainTarget, polarityFactor;
         int filterPosition;
         double cutoffTarget, resonanceTarget;
-        double filterMixTarget;
+        double filterMix, filterMixTarget;
     };
 
     void initializeParams();
