@@ -1,9 +1,12 @@
 #include "plog/Record.h"
 
+#include <algorithm>
 #include <chrono>
 #include <locale>
 #include <sys/syscall.h>
 #include <unistd.h>
+#include <utility>
+#include <vector>
 
 namespace plog {
 
@@ -30,7 +33,83 @@ Record::Record(Severity severity, const char* func, std::size_t line, RecordTime
 
 std::string Record::getFunc() const { return processFuncName(func_ ? func_ : ""); }
 
+namespace {
+
+bool isIdentChar(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+}
+
+// The template arguments that GCC (" [with T = x; U = y]") and Clang (" [T = x, U = y]") append to a
+// pretty name, as name/argument pairs; the clause is cut off name.
+std::vector<std::pair<std::string, std::string>> takeTemplateArguments(std::string_view& name) {
+    std::vector<std::pair<std::string, std::string>> args;
+    if (name.empty() || name.back() != ']') return args;
+    int depth = 0;
+    std::size_t open = std::string_view::npos;
+    for (std::size_t i = name.size(); i-- > 0;) {
+        if (name[i] == ']') ++depth;
+        else if (name[i] == '[' && --depth == 0) {
+            open = i;
+            break;
+        }
+    }
+    if (open == std::string_view::npos || open == 0 || name[open - 1] != ' ') return args;
+    std::string_view clause = name.substr(open + 1, name.size() - open - 2);
+    if (clause.starts_with("with ")) clause.remove_prefix(5);
+    name = name.substr(0, open - 1);
+
+    std::size_t start = 0;
+    depth = 0;
+    for (std::size_t i = 0; i <= clause.size(); ++i) {
+        const char c = i < clause.size() ? clause[i] : ';';
+        if (c == '<' || c == '(' || c == '[') ++depth;
+        else if (c == '>' || c == ')' || c == ']') --depth;
+        else if ((c == ';' || c == ',') && depth == 0) {
+            const std::string_view item = clause.substr(start, i - start);
+            const std::size_t eq = item.find(" = ");
+            if (eq != std::string_view::npos) {
+                std::string_view key = item.substr(0, eq);
+                while (!key.empty() && key.front() == ' ') key.remove_prefix(1);
+                args.emplace_back(std::string(key), std::string(item.substr(eq + 3)));
+            }
+            start = i + 1;
+        }
+    }
+    return args;
+}
+
+// Replaces template parameter names inside the angle brackets of a qualified name by their arguments.
+std::string substituteTemplateArguments(std::string_view name,
+                                        const std::vector<std::pair<std::string, std::string>>& args) {
+    std::string out;
+    int depth = 0;
+    for (std::size_t i = 0; i < name.size();) {
+        const char c = name[i];
+        if (depth > 0 && isIdentChar(c) && (i == 0 || !isIdentChar(name[i - 1]))) {
+            std::size_t end = i;
+            while (end < name.size() && isIdentChar(name[end])) ++end;
+            const std::string_view token = name.substr(i, end - i);
+            const bool qualified = i >= 2 && name.substr(i - 2, 2) == "::";
+            const auto arg = std::find_if(args.begin(), args.end(), [&](const auto& a) { return a.first == token; });
+            out += (arg != args.end() && !qualified) ? std::string_view(arg->second) : token;
+            i = end;
+            continue;
+        }
+        if (c == '<') ++depth;
+        else if (c == '>' && depth > 0) --depth;
+        out += c;
+        ++i;
+    }
+    return out;
+}
+
+} // namespace
+
 std::string processFuncName(std::string_view name) {
+    // A class template's members are named by their instance: "HostInfoModel<Vesk>", not "<Owner>".
+    const auto templateArgs = takeTemplateArguments(name);
+    if (!templateArgs.empty()) return substituteTemplateArguments(processFuncName(name), templateArgs);
+
     // Cut the parameter list: the first '(' at template depth 0 after the name.
     int depth = 0;
     std::size_t end = name.size();

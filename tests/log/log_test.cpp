@@ -67,11 +67,30 @@ TEST(Log, RecordsSinksInOrder) {
     logger.editAppenders([&](std::vector<plog::IAppender*>& sinks) { sinks.clear(); });
 }
 
+// A record names the qualified function without return type and parameters; a member of a class
+// template is named by its instance, as in "plimo::HostInfoModel<Vesk>::updateBufSize".
 TEST(Log, FunctionNameIsQualifiedWithoutSignature) {
-    EXPECT_EQ(Outer::Inner<int>::name(), "{anonymous}::Outer::Inner<T>::name");
-    EXPECT_EQ(plog::processFuncName("void plimo::HostInfoModel<Owner>::updateBufSize(int) [with Owner = Vesk]"),
-              "plimo::HostInfoModel<Owner>::updateBufSize");
-    EXPECT_EQ(plog::processFuncName("void logBuildInfo()"), "logBuildInfo");
+    EXPECT_EQ(Outer::Inner<int>::name(), "{anonymous}::Outer::Inner<int>::name");
+    const struct {
+        const char* pretty;
+        const char* expected;
+    } cases[] = {
+        {"void logBuildInfo()", "logBuildInfo"},
+        {"virtual int Vesk::UnserializeState(const iplug::ByteChunk&, int)", "Vesk::UnserializeState"},
+        {"void plimo::HostInfoModel<Owner>::updateBufSize(uint64_t) [with Owner = Vesk; uint64_t = long unsigned int]",
+         "plimo::HostInfoModel<Vesk>::updateBufSize"},
+        {"void plimo::midi_cc::CCMediator<Plugin>::UpdateMidiControllableUI() [with Plugin = Vesk]",
+         "plimo::midi_cc::CCMediator<Vesk>::UpdateMidiControllableUI"},
+        // Clang's form, several parameters, arguments that are templates themselves
+        {"void ns::Pair<A, B>::f(int) [A = std::map<int, std::vector<int>>, B = Vesk]",
+         "ns::Pair<std::map<int, std::vector<int>>, Vesk>::f"},
+        // a parameter name only replaces whole names inside the brackets, not members of other scopes
+        {"void ns::Box<T, ns::T>::T(int) [with T = int]", "ns::Box<int, ns::T>::T"},
+        // a function template's own parameters are not part of its name
+        {"void plimo::midi_cc::Mapper::forEachValueForCC(int, double, F&&) [with F = Sink&]",
+         "plimo::midi_cc::Mapper::forEachValueForCC"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(plog::processFuncName(c.pretty), c.expected) << c.pretty;
 }
 
 TEST(Log, ConsoleAppenderWritesEachFormattedLineToItsOutput) {

@@ -33,8 +33,10 @@ using Records = std::vector<std::string>;
 
 struct CollectingSink : plog::IAppender {
     std::vector<std::string> lines;
+    std::vector<std::string> funcs;
     void write(const plog::Record& r) override {
         lines.push_back(std::string(plog::severityToString(r.getSeverity())) + " " + r.getMessage());
+        funcs.push_back(r.getFunc());
     }
 };
 
@@ -68,6 +70,10 @@ TEST_F(HostInfoModelTest, FirstBlockRecordsEveryValueInOrder) {
     model.updateBufSize(512);
     EXPECT_EQ(records(), (Records{"DEBUG HostInfo buf size: 512", "DEBUG HostInfo chans: 2-2",
                                   "DEBUG HostInfo sr: 48000"}));
+    // each record names the model's function on its instance
+    EXPECT_EQ(sink.funcs, (Records{"plimo::HostInfoModel<{anonymous}::FakePlugin>::updateBufSize",
+                                   "plimo::HostInfoModel<{anonymous}::FakePlugin>::updateChans",
+                                   "plimo::HostInfoModel<{anonymous}::FakePlugin>::updateSampleRate"}));
     EXPECT_EQ(plugin.refreshRequests, 1);
     EXPECT_EQ(model.getBufSize(), 512u);
     EXPECT_EQ(model.getInputChans(), 2u);
