@@ -1,7 +1,7 @@
 // Writes the seed corpus of the state-chunk fuzz target into the folder given as argument: saved
 // chunks with and without bindings, and chunks damaged in each way the reader handles.
-#include "plog/Logger.h"
 #include "plimo/midi_cc/CCMediator.h"
+#include "plog/Logger.h"
 #include "plugin/Vesk.h"
 
 #include <cstdint>
@@ -15,10 +15,21 @@ namespace {
 
 struct Builder {
     iplug::ByteChunk chunk;
-    Builder& i32(std::int32_t v) { chunk.Put(&v); return *this; }
-    Builder& u64(std::uint64_t v) { chunk.Put(&v); return *this; }
-    Builder& f64(double v) { chunk.Put(&v); return *this; }
-    Builder& mapping(std::int32_t p, std::int32_t cc, double min, double max) { return i32(p).i32(cc).f64(min).f64(max); }
+    Builder& i32(std::int32_t v) {
+        chunk.Put(&v);
+        return *this;
+    }
+    Builder& u64(std::uint64_t v) {
+        chunk.Put(&v);
+        return *this;
+    }
+    Builder& f64(double v) {
+        chunk.Put(&v);
+        return *this;
+    }
+    Builder& mapping(std::int32_t p, std::int32_t cc, double min, double max) {
+        return i32(p).i32(cc).f64(min).f64(max);
+    }
     Builder& values(int n, double v = 0.5) {
         for (int i = 0; i < n; ++i) f64(v);
         return *this;
@@ -61,9 +72,12 @@ int main(int argc, char** argv) {
         {"saved-many-bindings", saved(9)},
         {"empty", {}},
         {"version-only", Builder{}.i32(0x00010108).chunk},
-        {"ends-in-map", Builder{}.i32(0x00010108).u64(2).i32(20).u64(1).mapping(3, 20, 0.0, 1.0).i32(21).chunk},
-        {"huge-key-count", Builder{}.i32(0x00010108).u64(1ull << 40).i32(20).u64(1).mapping(3, 20, 0, 1).chunk},
-        {"huge-mapping-count", Builder{}.i32(0x00010108).u64(1).i32(20).u64(~0ull).mapping(3, 20, 0, 1).chunk},
+        {"ends-in-map",
+         Builder{}.i32(0x00010108).u64(2).i32(20).u64(1).mapping(3, 20, 0.0, 1.0).i32(21).chunk},
+        {"huge-key-count",
+         Builder{}.i32(0x00010108).u64(1ull << 40).i32(20).u64(1).mapping(3, 20, 0, 1).chunk},
+        {"huge-mapping-count",
+         Builder{}.i32(0x00010108).u64(1).i32(20).u64(~0ull).mapping(3, 20, 0, 1).chunk},
         {"count-1025", oneBinding().f64(1025).values(15).f64(1.0).chunk},
         {"count-minus-1", oneBinding().f64(-1).values(15).f64(1.0).chunk},
         {"count-nan", oneBinding().f64(nan).values(15).f64(1.0).chunk},
@@ -75,9 +89,21 @@ int main(int argc, char** argv) {
         {"scale-nan", oneBinding().f64(15).values(15).f64(nan).chunk},
         {"values-out-of-range", oneBinding().f64(15).values(15, 1e308).f64(1.0).chunk},
         {"values-nan", oneBinding().f64(15).values(15, nan).f64(1.0).chunk},
-        {"bad-mappings",
-         Builder{}.i32(0x00010108).u64(2).i32(20).u64(3).mapping(15, 20, 0, 1).mapping(4, 20, 1.5, 0).mapping(5, 20, nan, 0)
-             .i32(20).u64(1).mapping(-7, 20, 0, 1).f64(15).values(15).f64(1.0).chunk},
+        {"bad-mappings", Builder{}
+                             .i32(0x00010108)
+                             .u64(2)
+                             .i32(20)
+                             .u64(3)
+                             .mapping(15, 20, 0, 1)
+                             .mapping(4, 20, 1.5, 0)
+                             .mapping(5, 20, nan, 0)
+                             .i32(20)
+                             .u64(1)
+                             .mapping(-7, 20, 0, 1)
+                             .f64(15)
+                             .values(15)
+                             .f64(1.0)
+                             .chunk},
         {"version-2", Builder{}.i32(0x00020000).u64(0).f64(15).values(15).f64(2.0).chunk},
     };
     for (const auto& [name, chunk] : seeds) {

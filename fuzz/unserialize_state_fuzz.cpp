@@ -24,7 +24,8 @@ void checkInvariants(const Vesk& v) {
     for (const auto& [cc, list] : v.ccMediator.mapper.ccMap()) {
         for (const plimo::midi_cc::Mapping& m : list) {
             if (m.param < 0 || m.param >= Vesk::ParamCount) fail("mapping names no parameter", cc, m.param);
-            if (!(m.min >= 0.0 && m.min <= 1.0 && m.max >= 0.0 && m.max <= 1.0)) fail("mapping range", m.param, m.min);
+            if (!(m.min >= 0.0 && m.min <= 1.0 && m.max >= 0.0 && m.max <= 1.0))
+                fail("mapping range", m.param, m.min);
         }
     }
     const float scale = v.uiScale.load();
@@ -51,7 +52,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (end < -1 || end > chunk.Size()) fail("result outside the chunk", end);
     checkInvariants(v);
     // the controller path with whatever map was read
-    for (int cc = 0; cc < 128; cc += 9) v.HandleMidiMessage(iplug::IMidiMsg(0, 0xB0, static_cast<std::uint8_t>(cc), 127));
+    for (int cc = 0; cc < 128; cc += 9)
+        v.HandleMidiMessage(iplug::IMidiMsg(0, 0xB0, static_cast<std::uint8_t>(cc), 127));
     v.OnIdleTick();
     checkInvariants(v);
 

@@ -7,10 +7,10 @@
 namespace veskhost {
 
 struct AudioData {
-  int sampleRate = 48000;
-  std::vector<std::vector<double>> channels;
+    int sampleRate = 48000;
+    std::vector<std::vector<double>> channels;
 
-  size_t frames() const { return channels.empty() ? 0 : channels.front().size(); }
+    size_t frames() const { return channels.empty() ? 0 : channels.front().size(); }
 };
 
 } // namespace veskhost

@@ -7,7 +7,7 @@
 
 namespace veskhost {
 
-AudioData readAudioFile(const std::string& path); // throws HostError
+AudioData readAudioFile(const std::string& path);                     // throws HostError
 void writeWavDouble(const std::string& path, const AudioData& audio); // throws HostError
 
 } // namespace veskhost

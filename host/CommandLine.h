@@ -11,41 +11,41 @@
 namespace veskhost {
 
 struct CommandLine {
-  enum class Command { Help, Info, Render };
-  struct Setting {
-    std::string name;
-    double plain = 0.0;
-  };
-  struct Automation {
-    double seconds = 0.0;
-    std::string name;
-    double plain = 0.0;
-  };
-  struct Controller {
-    double seconds = 0.0;
-    int controller = 0;
-    int value = 0;
-  };
+    enum class Command { Help, Info, Render };
+    struct Setting {
+        std::string name;
+        double plain = 0.0;
+    };
+    struct Automation {
+        double seconds = 0.0;
+        std::string name;
+        double plain = 0.0;
+    };
+    struct Controller {
+        double seconds = 0.0;
+        int controller = 0;
+        int value = 0;
+    };
 
-  Command command = Command::Help;
-  std::string plugin;
-  std::string inputPath;
-  std::optional<SignalKind> signal;
-  std::optional<double> seconds; // signal length, default 2
-  std::optional<int> channels; // signal channels, default 2
-  std::string outputPath;
-  std::optional<int> rate; // default 48000 for a signal, the file's rate for --in
-  int block = 512;
-  int precision = 64;
-  std::vector<Setting> settings;
-  std::vector<Automation> automation;
-  std::vector<Controller> controllers;
-  std::string stateIn;
-  std::string stateOut;
+    Command command = Command::Help;
+    std::string plugin;
+    std::string inputPath;
+    std::optional<SignalKind> signal;
+    std::optional<double> seconds; // signal length, default 2
+    std::optional<int> channels;   // signal channels, default 2
+    std::string outputPath;
+    std::optional<int> rate; // default 48000 for a signal, the file's rate for --in
+    int block = 512;
+    int precision = 64;
+    std::vector<Setting> settings;
+    std::vector<Automation> automation;
+    std::vector<Controller> controllers;
+    std::string stateIn;
+    std::string stateOut;
 
-  // args excludes the program name; throws UsageError.
-  static CommandLine parse(std::span<const std::string> args);
-  static std::string usage();
+    // args excludes the program name; throws UsageError.
+    static CommandLine parse(std::span<const std::string> args);
+    static std::string usage();
 };
 
 } // namespace veskhost

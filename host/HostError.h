@@ -8,7 +8,7 @@ namespace veskhost {
 
 class HostError : public std::runtime_error {
 public:
-  explicit HostError(const std::string& message) : std::runtime_error(message) {}
+    explicit HostError(const std::string& message) : std::runtime_error(message) {}
 };
 
 } // namespace veskhost

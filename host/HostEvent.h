@@ -6,14 +6,14 @@
 namespace veskhost {
 
 struct HostEvent {
-  enum class Kind { Parameter, ControlChange };
-  Kind kind = Kind::Parameter;
-  int32_t offset = 0; // sample offset inside the block
-  uint32_t paramId = 0; // Parameter
-  double normalized = 0.0; // Parameter
-  int channel = 0; // ControlChange: MIDI channel 0..15
-  int controller = 0; // ControlChange: 0..127
-  int value = 0; // ControlChange: 0..127
+    enum class Kind { Parameter, ControlChange };
+    Kind kind = Kind::Parameter;
+    int32_t offset = 0;      // sample offset inside the block
+    uint32_t paramId = 0;    // Parameter
+    double normalized = 0.0; // Parameter
+    int channel = 0;         // ControlChange: MIDI channel 0..15
+    int controller = 0;      // ControlChange: 0..127
+    int value = 0;           // ControlChange: 0..127
 };
 
 } // namespace veskhost

@@ -15,43 +15,37 @@ namespace veskhost {
 
 namespace {
 std::string bundleArchitecture() {
-  utsname u{};
-  std::string machine = uname(&u) == 0 ? u.machine : "x86_64";
-  if (machine.size() == 4 && machine[0] == 'i' && machine.substr(2) == "86")
-    machine = "i386";
-  return machine + "-linux";
+    utsname u{};
+    std::string machine = uname(&u) == 0 ? u.machine : "x86_64";
+    if (machine.size() == 4 && machine[0] == 'i' && machine.substr(2) == "86") machine = "i386";
+    return machine + "-linux";
 }
 } // namespace
 
 std::string resolveModulePath(const std::string& path) {
-  std::error_code ec;
-  const fs::path p(path);
-  if (!fs::exists(p, ec))
-    throw HostError("module not found: " + path);
-  if (!fs::is_directory(p, ec))
-    return fs::absolute(p, ec).string();
-  const fs::path binaries = p / "Contents" / bundleArchitecture();
-  fs::path stem = p.filename().empty() ? p.parent_path().filename() : p.filename();
-  const fs::path named = binaries / (stem.replace_extension("").string() + ".so");
-  if (fs::is_regular_file(named, ec))
-    return fs::absolute(named, ec).string();
-  if (fs::is_directory(binaries, ec))
-    for (const auto& entry : fs::directory_iterator(binaries, ec))
-      if (entry.path().extension() == ".so")
-        return fs::absolute(entry.path(), ec).string();
-  throw HostError("no module binary for " + bundleArchitecture() + " in bundle " + path);
+    std::error_code ec;
+    const fs::path p(path);
+    if (!fs::exists(p, ec)) throw HostError("module not found: " + path);
+    if (!fs::is_directory(p, ec)) return fs::absolute(p, ec).string();
+    const fs::path binaries = p / "Contents" / bundleArchitecture();
+    fs::path stem = p.filename().empty() ? p.parent_path().filename() : p.filename();
+    const fs::path named = binaries / (stem.replace_extension("").string() + ".so");
+    if (fs::is_regular_file(named, ec)) return fs::absolute(named, ec).string();
+    if (fs::is_directory(binaries, ec))
+        for (const auto& entry : fs::directory_iterator(binaries, ec))
+            if (entry.path().extension() == ".so") return fs::absolute(entry.path(), ec).string();
+    throw HostError("no module binary for " + bundleArchitecture() + " in bundle " + path);
 }
 
 std::unique_ptr<Plugin> loadPlugin(const std::string& path) {
-  auto library = std::make_unique<SharedLibrary>(resolveModulePath(path));
-  if (vst3::Vst3Module::isVst3(*library)) {
-    auto module = std::make_shared<vst3::Vst3Module>(std::move(library));
-    const int index = module->description().chosenClass;
-    if (index < 0)
-      throw HostError("the module offers no audio effect class: " + path);
-    return std::make_unique<vst3::Vst3Plugin>(std::move(module), index);
-  }
-  throw HostError("not a plug-in module this host knows (no VST3 entry): " + path);
+    auto library = std::make_unique<SharedLibrary>(resolveModulePath(path));
+    if (vst3::Vst3Module::isVst3(*library)) {
+        auto module = std::make_shared<vst3::Vst3Module>(std::move(library));
+        const int index = module->description().chosenClass;
+        if (index < 0) throw HostError("the module offers no audio effect class: " + path);
+        return std::make_unique<vst3::Vst3Plugin>(std::move(module), index);
+    }
+    throw HostError("not a plug-in module this host knows (no VST3 entry): " + path);
 }
 
 } // namespace veskhost

@@ -4,11 +4,11 @@
 namespace veskhost {
 
 struct ProcessConfig {
-  double sampleRate = 48000.0;
-  int maxBlock = 512;
-  int channels = 2;
-  int precision = 64; // 32 or 64 bit samples
-  bool offline = true;
+    double sampleRate = 48000.0;
+    int maxBlock = 512;
+    int channels = 2;
+    int precision = 64; // 32 or 64 bit samples
+    bool offline = true;
 };
 
 } // namespace veskhost

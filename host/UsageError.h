@@ -7,7 +7,7 @@ namespace veskhost {
 
 class UsageError : public HostError {
 public:
-  using HostError::HostError;
+    using HostError::HostError;
 };
 
 } // namespace veskhost

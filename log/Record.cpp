@@ -47,7 +47,8 @@ std::vector<std::pair<std::string, std::string>> takeTemplateArguments(std::stri
     int depth = 0;
     std::size_t open = std::string_view::npos;
     for (std::size_t i = name.size(); i-- > 0;) {
-        if (name[i] == ']') ++depth;
+        if (name[i] == ']')
+            ++depth;
         else if (name[i] == '[' && --depth == 0) {
             open = i;
             break;
@@ -62,8 +63,10 @@ std::vector<std::pair<std::string, std::string>> takeTemplateArguments(std::stri
     depth = 0;
     for (std::size_t i = 0; i <= clause.size(); ++i) {
         const char c = i < clause.size() ? clause[i] : ';';
-        if (c == '<' || c == '(' || c == '[') ++depth;
-        else if (c == '>' || c == ')' || c == ']') --depth;
+        if (c == '<' || c == '(' || c == '[')
+            ++depth;
+        else if (c == '>' || c == ')' || c == ']')
+            --depth;
         else if ((c == ';' || c == ',') && depth == 0) {
             const std::string_view item = clause.substr(start, i - start);
             const std::size_t eq = item.find(" = ");
@@ -90,13 +93,16 @@ std::string substituteTemplateArguments(std::string_view name,
             while (end < name.size() && isIdentChar(name[end])) ++end;
             const std::string_view token = name.substr(i, end - i);
             const bool qualified = i >= 2 && name.substr(i - 2, 2) == "::";
-            const auto arg = std::find_if(args.begin(), args.end(), [&](const auto& a) { return a.first == token; });
+            const auto arg =
+                std::find_if(args.begin(), args.end(), [&](const auto& a) { return a.first == token; });
             out += (arg != args.end() && !qualified) ? std::string_view(arg->second) : token;
             i = end;
             continue;
         }
-        if (c == '<') ++depth;
-        else if (c == '>' && depth > 0) --depth;
+        if (c == '<')
+            ++depth;
+        else if (c == '>' && depth > 0)
+            --depth;
         out += c;
         ++i;
     }
@@ -116,8 +122,10 @@ std::string processFuncName(std::string_view name) {
     std::size_t begin = 0;
     for (std::size_t i = 0; i < name.size(); ++i) {
         const char c = name[i];
-        if (c == '<') ++depth;
-        else if (c == '>') --depth;
+        if (c == '<')
+            ++depth;
+        else if (c == '>')
+            --depth;
         else if (c == '(' && depth == 0) {
             // "operator()" keeps its own parentheses
             if (i >= 8 && name.substr(i - 8, 8) == "operator" && i + 1 < name.size() && name[i + 1] == ')') {

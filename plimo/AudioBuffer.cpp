@@ -30,8 +30,7 @@ Shape validateAndClamp(std::uint64_t ownChans, std::uint64_t ownFrames, std::uin
 }
 
 std::uint64_t validateAndClamp(std::uint64_t chans, const char* name) {
-    if (chans <= AudioBuffer::kMaxChans)
-        return chans;
+    if (chans <= AudioBuffer::kMaxChans) return chans;
     PLOGW << "AudioBuffer::" << name << ": too many chans:  " << chans << ", using "
           << AudioBuffer::kMaxChans;
     return AudioBuffer::kMaxChans;
@@ -42,10 +41,8 @@ template <typename Op> void forEachSample(double* const* dst, const double* cons
     for (std::uint64_t c = 0; c < shape.chans; ++c) {
         double* d = dst[c];
         const double* s = src[c];
-        if (!d || !s)
-            continue;
-        for (std::uint64_t i = 0; i < shape.frames; ++i)
-            op(d[i], s[i]);
+        if (!d || !s) continue;
+        for (std::uint64_t i = 0; i < shape.frames; ++i) op(d[i], s[i]);
     }
 }
 
@@ -60,7 +57,10 @@ AudioBuffer::AudioBuffer()
 }
 
 AudioBuffer::AudioBuffer(const AudioBuffer& other)
-    : isWrapper(false), storage(other.numChans * other.numFrames, 0.0), chans{}, numChans(other.numChans),
+    : isWrapper(false),
+      storage(other.numChans * other.numFrames, 0.0),
+      chans{},
+      numChans(other.numChans),
       numFrames(other.numFrames) {
     pointChansIntoStorage();
     copyContentFrom(other);
@@ -68,8 +68,11 @@ AudioBuffer::AudioBuffer(const AudioBuffer& other)
 
 // A moved vector keeps its block, so the channel pointers stay valid.
 AudioBuffer::AudioBuffer(AudioBuffer&& other) noexcept
-    : isWrapper(other.isWrapper), storage(std::move(other.storage)), chans(other.chans),
-      numChans(other.numChans), numFrames(other.numFrames) {
+    : isWrapper(other.isWrapper),
+      storage(std::move(other.storage)),
+      chans(other.chans),
+      numChans(other.numChans),
+      numFrames(other.numFrames) {
     other.isWrapper = false;
     other.storage.clear();
     other.chans = {};
@@ -78,8 +81,7 @@ AudioBuffer::AudioBuffer(AudioBuffer&& other) noexcept
 }
 
 AudioBuffer& AudioBuffer::operator=(AudioBuffer&& other) noexcept {
-    if (this == &other)
-        return *this;
+    if (this == &other) return *this;
     isWrapper = other.isWrapper;
     storage = std::move(other.storage);
     chans = other.chans;
@@ -114,8 +116,7 @@ AudioBuffer AudioBuffer::getChan(std::uint64_t chanIdx) {
         PLOGE << "AudioBuffer::getChan: requested non-existent chan:  " << chanIdx << ", returning chan 0";
         chanIdx = 0;
         // Without channels there is no channel 0 either: an empty wrapper keeps every access in bounds.
-        if (numChans == 0)
-            return wrap(chans.data(), 0, 0);
+        if (numChans == 0) return wrap(chans.data(), 0, 0);
     }
     return wrap(&chans[chanIdx], 1, numFrames);
 }
@@ -133,8 +134,7 @@ void AudioBuffer::setNumFrames(std::uint64_t frames) {
         PLOGE << "AudioBuffer::setNumFrames: wrapper! ignoring";
         return;
     }
-    if (frames != numFrames)
-        reshape(numChans, frames);
+    if (frames != numFrames) reshape(numChans, frames);
 }
 
 void AudioBuffer::setNumChannels(std::uint64_t chanCount) {
@@ -143,8 +143,7 @@ void AudioBuffer::setNumChannels(std::uint64_t chanCount) {
         return;
     }
     const std::uint64_t clamped = validateAndClamp(chanCount, "setNumChannels");
-    if (clamped != numChans)
-        reshape(clamped, numFrames);
+    if (clamped != numChans) reshape(clamped, numFrames);
 }
 
 void AudioBuffer::reserve(std::uint64_t chanCount, std::uint64_t frames) {
@@ -176,8 +175,7 @@ bool AudioBuffer::reshape(std::uint64_t chanCount, std::uint64_t frames) {
 // Sets the length (or only the capacity) of storage to chans x frames; false when that cannot be held,
 // storage then unchanged.
 bool AudioBuffer::growStorage(std::uint64_t chanCount, std::uint64_t frames, bool setLength) {
-    if (frames != 0 && chanCount > storage.max_size() / frames)
-        return false;
+    if (frames != 0 && chanCount > storage.max_size() / frames) return false;
     try {
         if (setLength) {
             storage.resize(chanCount * frames, 0.0);
@@ -192,8 +190,7 @@ bool AudioBuffer::growStorage(std::uint64_t chanCount, std::uint64_t frames, boo
 
 void AudioBuffer::pointChansIntoStorage() noexcept {
     chans = {};
-    for (std::uint64_t c = 0; c < numChans; ++c)
-        chans[c] = storage.data() + c * numFrames;
+    for (std::uint64_t c = 0; c < numChans; ++c) chans[c] = storage.data() + c * numFrames;
 }
 
 void AudioBuffer::copyContentFrom(const AudioBuffer& other) {
@@ -204,8 +201,7 @@ void AudioBuffer::copyContentFrom(const AudioBuffer& other) {
 void AudioBuffer::copyTo(double* const* destChans, std::uint64_t destNumChans,
                          std::uint64_t destNumFrames) const {
     const Shape s = validateAndClamp(numChans, numFrames, destNumChans, destNumFrames, "copyTo");
-    if (!destChans)
-        return;
+    if (!destChans) return;
     forEachSample(destChans, chans.data(), s, [](double& d, double x) { d = x; });
 }
 
@@ -224,10 +220,8 @@ AudioBuffer& AudioBuffer::operator*=(const AudioBuffer& other) {
 AudioBuffer& AudioBuffer::operator*=(double gain) {
     for (std::uint64_t c = 0; c < numChans; ++c) {
         double* d = chans[c];
-        if (!d)
-            continue;
-        for (std::uint64_t i = 0; i < numFrames; ++i)
-            d[i] *= gain;
+        if (!d) continue;
+        for (std::uint64_t i = 0; i < numFrames; ++i) d[i] *= gain;
     }
     return *this;
 }

@@ -2,7 +2,8 @@
 
 #include "plog/Log.h"
 
-// Generated at every build by plimo/BuildInfo.cmake: PLUG_GIT_BRANCH_NAME, PLUG_GIT_COMMIT_SHA, PLUG_BUILD_DATE.
+// Generated at every build by plimo/BuildInfo.cmake: PLUG_GIT_BRANCH_NAME, PLUG_GIT_COMMIT_SHA,
+// PLUG_BUILD_DATE.
 #include "PlimoBuildValues.h"
 
 void logBuildInfo() {

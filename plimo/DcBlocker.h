@@ -26,8 +26,7 @@ public:
 
     // Audio thread: filters count samples of channel 0 or 1 in place; any other channel is left alone.
     void process(double* samples, std::size_t count, int channel) noexcept {
-        if (channel < 0 || channel >= kNumChannels)
-            return;
+        if (channel < 0 || channel >= kNumChannels) return;
         StateVariableFilter::run(samples, count, s1[channel], s2[channel], g, k, h, mode);
     }
 

@@ -53,8 +53,7 @@ public:
         updateChans();
         updateHostTime();
         updateSampleRate();
-        if (uiUpdateTrigger && anyFlagRaised())
-            (owner->*uiUpdateTrigger)();
+        if (uiUpdateTrigger && anyFlagRaised()) (owner->*uiUpdateTrigger)();
     }
 
     // Audio thread.
@@ -76,8 +75,7 @@ public:
     // as a change.
     void updateHostTime() {
         const float p = static_cast<float>(owner->GetSamplePos());
-        if (p == lastSamplePosition.load(std::memory_order_relaxed))
-            return;
+        if (p == lastSamplePosition.load(std::memory_order_relaxed)) return;
         lastSamplePosition.store(p, std::memory_order_relaxed);
         hostTimeChanged.store(true, std::memory_order_release);
     }
@@ -85,8 +83,7 @@ public:
     // Audio thread, or the thread that resets processing. The rate is truncated to whole hertz.
     void updateSampleRate() {
         const std::uint64_t sr = wholeHertz(owner->GetSampleRate());
-        if (sr == sampleRate.load(std::memory_order_relaxed))
-            return;
+        if (sr == sampleRate.load(std::memory_order_relaxed)) return;
         PLOGD << "HostInfo "
               << "sr: " << sr;
         sampleRate.store(sr, std::memory_order_relaxed);
@@ -95,14 +92,12 @@ public:
 
     // Connected channels of one direction (0 input, 1 output); any other direction has none.
     int countConnectedChans(int direction) const {
-        if (direction != iplug::kInput && direction != iplug::kOutput)
-            return 0;
+        if (direction != iplug::kInput && direction != iplug::kOutput) return 0;
         const auto route = static_cast<iplug::ERoute>(direction);
         const int n = owner->MaxNChannels(route);
         int connected = 0;
         for (int ch = 0; ch < n; ++ch) {
-            if (owner->IsChannelConnected(route, ch))
-                ++connected;
+            if (owner->IsChannelConnected(route, ch)) ++connected;
         }
         return connected;
     }
@@ -146,10 +141,8 @@ public:
 private:
     // Towards zero; NaN and negative rates give 0, rates beyond the range the largest value.
     static std::uint64_t wholeHertz(double rate) {
-        if (!(rate >= 1.0))
-            return 0;
-        if (rate >= 18446744073709551616.0)
-            return std::numeric_limits<std::uint64_t>::max();
+        if (!(rate >= 1.0)) return 0;
+        if (rate >= 18446744073709551616.0) return std::numeric_limits<std::uint64_t>::max();
         return static_cast<std::uint64_t>(rate);
     }
 

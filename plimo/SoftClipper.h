@@ -26,10 +26,8 @@ public:
     double clip(double x) const noexcept {
         const double sign = x < 0.0 ? -1.0 : 1.0;
         const double m = sign * x;
-        if (m <= threshold)
-            return x;
-        if (m > clipPoint)
-            return sign * ceiling;
+        if (m <= threshold) return x;
+        if (m > clipPoint) return sign * ceiling;
         const double d = m - clipPoint;
         return sign * (ceiling + curve * (d * d));
     }
@@ -38,10 +36,8 @@ public:
     void process(double* const* channels, std::size_t numChannels, std::size_t numFrames) const noexcept {
         for (std::size_t c = 0; c < numChannels; ++c) {
             double* x = channels[c];
-            if (!x)
-                continue;
-            for (std::size_t i = 0; i < numFrames; ++i)
-                x[i] = clip(x[i]);
+            if (!x) continue;
+            for (std::size_t i = 0; i < numFrames; ++i) x[i] = clip(x[i]);
         }
     }
 

@@ -29,12 +29,9 @@ public:
         const double lp = bp * g + s2;
         s2 = bp * g + lp;
         switch (mode) {
-        case SvfMode::HighPass:
-            return hp;
-        case SvfMode::BandPass:
-            return bp;
-        default:
-            return lp;
+        case SvfMode::HighPass: return hp;
+        case SvfMode::BandPass: return bp;
+        default: return lp;
         }
     }
 
@@ -42,15 +39,9 @@ public:
     static void run(double* samples, std::size_t count, double& s1, double& s2, double g, double k, double h,
                     SvfMode mode) noexcept {
         switch (mode) {
-        case SvfMode::HighPass:
-            runMode<SvfMode::HighPass>(samples, count, s1, s2, g, k, h);
-            break;
-        case SvfMode::BandPass:
-            runMode<SvfMode::BandPass>(samples, count, s1, s2, g, k, h);
-            break;
-        default:
-            runMode<SvfMode::LowPass>(samples, count, s1, s2, g, k, h);
-            break;
+        case SvfMode::HighPass: runMode<SvfMode::HighPass>(samples, count, s1, s2, g, k, h); break;
+        case SvfMode::BandPass: runMode<SvfMode::BandPass>(samples, count, s1, s2, g, k, h); break;
+        default: runMode<SvfMode::LowPass>(samples, count, s1, s2, g, k, h); break;
         }
     }
 
@@ -98,8 +89,7 @@ private:
                         double h) noexcept {
         double a = s1;
         double b = s2;
-        for (std::size_t i = 0; i < count; ++i)
-            samples[i] = step(samples[i], a, b, g, k, h, M);
+        for (std::size_t i = 0; i < count; ++i) samples[i] = step(samples[i], a, b, g, k, h, M);
         s1 = a;
         s2 = b;
     }

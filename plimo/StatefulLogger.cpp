@@ -6,9 +6,10 @@
 
 namespace plimo {
 
-StatefulLogger::StatefulLogger(StatefulFormatter::Source instanceSource, StatefulFormatter::Source counterSource,
-                               int outputFd)
-    : formatter(std::move(instanceSource), std::move(counterSource)), appender(&formatter, outputFd),
+StatefulLogger::StatefulLogger(StatefulFormatter::Source instanceSource,
+                               StatefulFormatter::Source counterSource, int outputFd)
+    : formatter(std::move(instanceSource), std::move(counterSource)),
+      appender(&formatter, outputFd),
       processLogger(&plog::init<0>(plog::debug, &appender)) {}
 
 StatefulLogger::~StatefulLogger() {

@@ -9,7 +9,9 @@
 class ScopedFlushToZero {
 public:
 #ifdef VESK_HAS_MXCSR
-    ScopedFlushToZero() noexcept : saved(_mm_getcsr()) { _mm_setcsr(saved | kFlushToZero | kDenormalsAreZero); }
+    ScopedFlushToZero() noexcept : saved(_mm_getcsr()) {
+        _mm_setcsr(saved | kFlushToZero | kDenormalsAreZero);
+    }
     ~ScopedFlushToZero() { _mm_setcsr(saved); }
 #else
     ScopedFlushToZero() noexcept = default;

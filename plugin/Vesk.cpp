@@ -98,21 +98,24 @@ Vesk::~Vesk() = default;
 
 void Vesk::initializeParams() {
     using iplug::IParam;
-    GetParam(ParamCompressionAmnt)->InitDouble("compression amnt", 0.3, 0.0, 1.0, 0.001, "", 0, "",
-                                                IParam::ShapeLinear());
+    GetParam(ParamCompressionAmnt)
+        ->InitDouble("compression amnt", 0.3, 0.0, 1.0, 0.001, "", 0, "", IParam::ShapeLinear());
     GetParam(ParamSoftness)->InitDouble("softness", 1.0, 0.0, 1.0, 0.001, "", 0, "", IParam::ShapeLinear());
-    GetParam(ParamOrder)->InitInt("order", 1, -1, kMaxOrder, "", IParam::kFlagStepped, "",
-                                  IParam::ShapePowCurve(1.7));
-    GetParam(ParamDebrick)->InitDouble("debrick", 0.0, 0.0, 1.0, 0.0001, "", 0, "", IParam::ShapePowCurve(0.125));
+    GetParam(ParamOrder)
+        ->InitInt("order", 1, -1, kMaxOrder, "", IParam::kFlagStepped, "", IParam::ShapePowCurve(1.7));
+    GetParam(ParamDebrick)
+        ->InitDouble("debrick", 0.0, 0.0, 1.0, 0.0001, "", 0, "", IParam::ShapePowCurve(0.125));
     GetParam(ParamCompStages)->InitEnum("comp stages", 0, {"x1", "x2"});
     GetParam(ParamMixMode)->InitEnum("mix mode", 0, {"joint", "sep"});
     GetParam(ParamWetPolarity)->InitEnum("wet polarity", 0, {"auto", "+", "-"});
     GetParam(ParamFltPassType)->InitEnum("flt pass type", 0, {"LP", "BP", "HP"});
     GetParam(ParamFltPosition)
         ->InitEnum("flt position", 0, {"post \xCE\x94", "post comp", "post wet", "post mix", "off"});
-    GetParam(ParamFltHz)->InitDouble("flt hz", 22000.0, 1.0, 22000.0, 0.01, "", 0, "", IParam::ShapePowCurve(3.5));
+    GetParam(ParamFltHz)
+        ->InitDouble("flt hz", 22000.0, 1.0, 22000.0, 0.01, "", 0, "", IParam::ShapePowCurve(3.5));
     GetParam(ParamFltRes)->InitDouble("flt res", 0.5, 0.0, 1.0, 0.001, "", 0, "", IParam::ShapePowCurve(0.5));
-    GetParam(ParamFltMix)->InitDouble("flt mix", 1.0, 0.0, 1.0, 0.001, "", 0, "", IParam::ShapePowCurve(0.75));
+    GetParam(ParamFltMix)
+        ->InitDouble("flt mix", 1.0, 0.0, 1.0, 0.001, "", 0, "", IParam::ShapePowCurve(0.75));
     GetParam(ParamMix)->InitDouble("mix", 0.5, 0.0, 1.0, 0.001, "", 0, "", IParam::ShapeLinear());
     GetParam(ParamDry)->InitDouble("dry", 0.5, 0.0, 1.0, 0.001, "", 0, "", IParam::ShapeLinear());
     GetParam(ParamWet)->InitDouble("wet", 0.5, 0.0, 1.0, 0.001, "", 0, "", IParam::ShapeLinear());
@@ -389,8 +392,9 @@ void Vesk::ProcessBlock(iplug::sample** inputs, iplug::sample** outputs, int nFr
     double* wet[kNumChans] = {wetBuffer.getChanPtr(0), wetBuffer.getChanPtr(1)};
     for (int c = 0; c < nch; ++c) std::copy_n(inputs[c], n, wet[c]);
 
-    const double debrickGain =
-        (ord >= 1 && block.debrick > 0.0) ? block.debrick / std::ldexp(1.0, ord) + (1.0 - block.debrick) : 1.0;
+    const double debrickGain = (ord >= 1 && block.debrick > 0.0)
+                                   ? block.debrick / std::ldexp(1.0, ord) + (1.0 - block.debrick)
+                                   : 1.0;
     const double sampleRateGain =
         dspSampleRate == kReferenceRate ? 1.0 : std::pow(dspSampleRate / kReferenceRate, ord);
 
@@ -614,7 +618,8 @@ void Vesk::SendParameterValueFromDelegate(int paramIdx, double value, bool norma
     const iplug::IParam* param = GetParam(paramIdx);
     if (!ui || !param) return;
     const double v = normalized ? value : param->ToNormalized(value);
-    ui->ForControlWithParam(paramIdx, [v](iplug::igraphics::IControl& c, int valIdx) { c.SetValueFromDelegate(v, valIdx); });
+    ui->ForControlWithParam(
+        paramIdx, [v](iplug::igraphics::IControl& c, int valIdx) { c.SetValueFromDelegate(v, valIdx); });
 }
 
 void Vesk::OnUIClose() { ccMediator.OnEditorClose(); }

@@ -92,7 +92,8 @@ public:
     // Parameter count and values at pos; every parameter is reported with "Preset" unless the count is
     // invalid. Returns the position behind the values read, or -1.
     int unserializeParams(const iplug::ByteChunk& chunk, int pos);
-    // The editor scale at pos (1.0 when missing or garbage), made pending. Returns the position behind it, or -1.
+    // The editor scale at pos (1.0 when missing or garbage), made pending. Returns the position behind it, or
+    // -1.
     int unserializeUIScale(const iplug::ByteChunk& chunk, int pos);
 
     // Trigger of hostInfo: asks the editor to refresh. Any thread, one atomic store.
@@ -138,9 +139,9 @@ public:
     RelaxedAtomic<double> wetGainTarget{0.5};
     RelaxedAtomic<int> wetPolarity{static_cast<int>(WetPolarity::Auto)};
     RelaxedAtomic<double> polarityFactor{1.0};
-    const double compAmntMaxA;    // 40000
+    const double compAmntMaxA;     // 40000
     const double compAmntExponent; // log10(40000)
-    const double compAmntFloor;   // 0.1
+    const double compAmntFloor;    // 0.1
     RelaxedAtomic<int> order{1};
     double stageMemory[kNumChans][kMaxOrder]; // audio side
     bool declickPending = true;               // audio side

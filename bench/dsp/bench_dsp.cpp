@@ -19,8 +19,7 @@ std::vector<double> testSignal() {
     std::mt19937_64 rng(42);
     std::uniform_real_distribution<double> dist(-8.0, 8.0);
     std::vector<double> x(kFrames);
-    for (double& v : x)
-        v = dist(rng);
+    for (double& v : x) v = dist(rng);
     return x;
 }
 
@@ -37,8 +36,7 @@ void BM_CopyLoop(benchmark::State& state) {
     const std::vector<double> source = testSignal();
     std::vector<double> buf(kFrames);
     for (auto _ : state) {
-        for (std::size_t i = 0; i < kFrames; ++i)
-            buf[i] = source[i];
+        for (std::size_t i = 0; i < kFrames; ++i) buf[i] = source[i];
         benchmark::DoNotOptimize(buf.data());
         benchmark::ClobberMemory();
     }
@@ -53,8 +51,7 @@ void BM_StateVariableFilter(benchmark::State& state) {
     f.setResonance(0.9);
     f.setMode(static_cast<SvfMode>(state.range(0)));
     for (auto _ : state) {
-        for (std::size_t i = 0; i < kFrames; ++i)
-            buf[i] = source[i];
+        for (std::size_t i = 0; i < kFrames; ++i) buf[i] = source[i];
         f.process(buf.data(), kFrames);
         benchmark::DoNotOptimize(buf.data());
         benchmark::ClobberMemory();
@@ -69,8 +66,7 @@ void BM_DcBlocker(benchmark::State& state) {
     d.setMode(SvfMode::HighPass);
     d.setCutoff(20.0);
     for (auto _ : state) {
-        for (std::size_t i = 0; i < kFrames; ++i)
-            buf[i] = source[i];
+        for (std::size_t i = 0; i < kFrames; ++i) buf[i] = source[i];
         d.process(buf.data(), kFrames, 1);
         benchmark::DoNotOptimize(buf.data());
         benchmark::ClobberMemory();
@@ -86,8 +82,7 @@ void BM_SoftClipper(benchmark::State& state) {
     c.setKneeDb(12.0);
     double* chans[] = {buf.data()};
     for (auto _ : state) {
-        for (std::size_t i = 0; i < kFrames; ++i)
-            buf[i] = source[i];
+        for (std::size_t i = 0; i < kFrames; ++i) buf[i] = source[i];
         c.process(chans, 1, kFrames);
         benchmark::DoNotOptimize(buf.data());
         benchmark::ClobberMemory();

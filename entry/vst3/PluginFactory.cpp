@@ -12,7 +12,8 @@ namespace {
 // ASCII/UTF-8 text of the class information to UTF-16, cut to the field and zero-terminated.
 template <std::size_t N> void toUtf16(char16 (&dst)[N], const char* src) {
     std::memset(dst, 0, sizeof(dst));
-    for (std::size_t i = 0; i + 1 < N && src[i] != 0; ++i) dst[i] = static_cast<char16>(static_cast<unsigned char>(src[i]));
+    for (std::size_t i = 0; i + 1 < N && src[i] != 0; ++i)
+        dst[i] = static_cast<char16>(static_cast<unsigned char>(src[i]));
 }
 
 template <std::size_t N> void copyText(char8 (&dst)[N], const char8 (&src)[N]) { std::memcpy(dst, src, N); }
@@ -45,8 +46,10 @@ bool PluginFactory::registerClass(const PClassInfo2& info, CreateFunc createFunc
 
 tresult PLUGIN_API PluginFactory::queryInterface(const TUID iid, void** obj) {
     if (!obj) return kInvalidArgument;
-    if (FUnknownPrivate::iidEqual(iid, IPluginFactory3::iid) || FUnknownPrivate::iidEqual(iid, IPluginFactory2::iid) ||
-        FUnknownPrivate::iidEqual(iid, IPluginFactory::iid) || FUnknownPrivate::iidEqual(iid, FUnknown::iid)) {
+    if (FUnknownPrivate::iidEqual(iid, IPluginFactory3::iid) ||
+        FUnknownPrivate::iidEqual(iid, IPluginFactory2::iid) ||
+        FUnknownPrivate::iidEqual(iid, IPluginFactory::iid) ||
+        FUnknownPrivate::iidEqual(iid, FUnknown::iid)) {
         addRef();
         *obj = static_cast<IPluginFactory3*>(this);
         return kResultOk;

@@ -30,7 +30,8 @@ public:
     Steinberg::tresult PLUGIN_API createInstance(Steinberg::FIDString cid, Steinberg::FIDString iid,
                                                  void** obj) override;
     // IPluginFactory2
-    Steinberg::tresult PLUGIN_API getClassInfo2(Steinberg::int32 index, Steinberg::PClassInfo2* info) override;
+    Steinberg::tresult PLUGIN_API getClassInfo2(Steinberg::int32 index,
+                                                Steinberg::PClassInfo2* info) override;
     // IPluginFactory3
     Steinberg::tresult PLUGIN_API getClassInfoUnicode(Steinberg::int32 index,
                                                       Steinberg::PClassInfoW* info) override;

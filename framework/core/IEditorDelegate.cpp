@@ -7,17 +7,14 @@ namespace iplug {
 IEditorDelegate::IEditorDelegate(int nParams) {
     const int n = std::max(nParams, 0);
     mParams.reserve(static_cast<std::size_t>(n));
-    for (int i = 0; i < n; ++i)
-        mParams.push_back(std::make_unique<IParam>());
+    for (int i = 0; i < n; ++i) mParams.push_back(std::make_unique<IParam>());
 }
 
 IEditorDelegate::~IEditorDelegate() = default;
 
 void IEditorDelegate::OnParamChangeUI(int, ParamChangeSource) {}
 
-bool IEditorDelegate::HandleUIMessage(int, int, int, const void*) {
-    return false;
-}
+bool IEditorDelegate::HandleUIMessage(int, int, int, const void*) { return false; }
 
 void IEditorDelegate::BeginInformHostOfParamChangeFromUI(int) {}
 

@@ -41,8 +41,7 @@ struct IMidiMsg {
 
     // A Control Change of controller idx as a normalised value data2 / 127; -1 for any other message.
     double ControlChange(int idx) const {
-        if (StatusMsg() != kControlChange || ControlChangeIdx() != idx)
-            return -1.0;
+        if (StatusMsg() != kControlChange || ControlChangeIdx() != idx) return -1.0;
         return static_cast<double>(mData2 & 0x7F) / 127.0;
     }
 

@@ -10,19 +10,15 @@ namespace iplug {
 
 namespace {
 
-double validExponent(double e) {
-    return std::isfinite(e) && e > 0.0 ? e : 1.0;
-}
+double validExponent(double e) { return std::isfinite(e) && e > 0.0 ? e : 1.0; }
 
 // Decimal places of a step: 0.001 -> 3, 0.0001 -> 4, 1 -> 0; 0 for a step that is not positive.
 int decimalsOfStep(double step) {
-    if (!(step > 0.0) || !std::isfinite(step))
-        return 0;
+    if (!(step > 0.0) || !std::isfinite(step)) return 0;
     constexpr int kMaxDecimals = 12;
     double scaled = step;
     for (int d = 0; d < kMaxDecimals; ++d) {
-        if (std::fabs(scaled - std::round(scaled)) <= 1e-9 * std::max(1.0, scaled))
-            return d;
+        if (std::fabs(scaled - std::round(scaled)) <= 1e-9 * std::max(1.0, scaled)) return d;
         scaled *= 10.0;
     }
     return kMaxDecimals;
@@ -48,14 +44,12 @@ void IParam::init(EParamType type, const char* name, double defaultVal, double m
     mMax = std::max(minVal, maxVal);
     mStep = step;
     mFlags = flags;
-    if (!(mStep > 0.0) && GetStepped())
-        mFlags &= ~kFlagStepped; // nothing to snap to
+    if (!(mStep > 0.0) && GetStepped()) mFlags &= ~kFlagStepped; // nothing to snap to
     mShape = shape;
     mDisplayPrecision = type == kTypeDouble ? decimalsOfStep(step) : 0;
     mDisplayTexts.clear();
     mDefault = Constrain(defaultVal);
-    if (std::isnan(mDefault))
-        mDefault = mMin;
+    if (std::isnan(mDefault)) mDefault = mMin;
     mValue.store(mDefault, std::memory_order_relaxed);
 }
 
@@ -73,8 +67,7 @@ void IParam::InitEnum(const char* name, int defaultVal, std::initializer_list<co
                       const char* label, int flags, const char* group) {
     InitEnum(name, defaultVal, static_cast<int>(texts.size()), label, flags, group);
     int value = 0;
-    for (const char* text : texts)
-        SetDisplayText(value++, text);
+    for (const char* text : texts) SetDisplayText(value++, text);
 }
 
 void IParam::InitEnum(const char* name, int defaultVal, int nEnums, const char* label, int flags,
@@ -104,24 +97,20 @@ void IParam::SetDisplayText(double value, const char* text) {
 }
 
 double IParam::Constrain(double plain) const {
-    if (std::isnan(plain))
-        return plain;
+    if (std::isnan(plain)) return plain;
     double v = plain;
-    if (GetStepped())
-        v = std::round(v / mStep) * mStep; // std::round: halves away from zero
+    if (GetStepped()) v = std::round(v / mStep) * mStep; // std::round: halves away from zero
     return std::clamp(v, mMin, mMax);
 }
 
 void IParam::Set(double plain) {
     const double v = Constrain(plain);
-    if (!std::isnan(v))
-        mValue.store(v, std::memory_order_relaxed);
+    if (!std::isnan(v)) mValue.store(v, std::memory_order_relaxed);
 }
 
 double IParam::ToNormalized(double plain) const {
     const double range = GetRange();
-    if (!(range > 0.0) || std::isnan(plain))
-        return 0.0;
+    if (!(range > 0.0) || std::isnan(plain)) return 0.0;
     const double share = std::clamp((plain - mMin) / range, 0.0, 1.0);
     return std::clamp(mShape.FromRangeShare(share), 0.0, 1.0);
 }
@@ -132,26 +121,21 @@ double IParam::FromNormalized(double normalized) const {
 }
 
 int IParam::GetStepCount() const {
-    if (!GetStepped())
-        return 0;
+    if (!GetStepped()) return 0;
     return static_cast<int>(std::round(GetRange() / mStep));
 }
 
 const char* IParam::GetTextForValue(double plain) const {
-    if (std::isnan(plain))
-        return nullptr;
+    if (std::isnan(plain)) return nullptr;
     const double v = mType == kTypeDouble ? plain : std::round(plain);
     for (const auto& entry : mDisplayTexts)
-        if (entry.first == v)
-            return entry.second.c_str();
+        if (entry.first == v) return entry.second.c_str();
     return nullptr;
 }
 
 const char* IParam::GetDisplayTextAtIdx(int idx, double* value) const {
-    if (idx < 0 || idx >= GetNDisplayTexts())
-        return nullptr;
-    if (value)
-        *value = mDisplayTexts[static_cast<std::size_t>(idx)].first;
+    if (idx < 0 || idx >= GetNDisplayTexts()) return nullptr;
+    if (value) *value = mDisplayTexts[static_cast<std::size_t>(idx)].first;
     return mDisplayTexts[static_cast<std::size_t>(idx)].second.c_str();
 }
 
@@ -164,8 +148,7 @@ void IParam::GetDisplay(double plain, std::string& out) const {
     if (mType == kTypeDouble) {
         double v = plain;
         // keep "-0.000" from showing for tiny negatives
-        if (std::fabs(v) < 0.5 * std::pow(10.0, -mDisplayPrecision))
-            v = 0.0;
+        if (std::fabs(v) < 0.5 * std::pow(10.0, -mDisplayPrecision)) v = 0.0;
         std::snprintf(buf, sizeof buf, "%.*f", mDisplayPrecision, v);
     } else {
         const double v = std::round(plain);
@@ -181,8 +164,7 @@ std::string IParam::GetDisplayText(double plain) const {
 }
 
 bool IParam::TryStringToValue(const char* str, double& plain) const {
-    if (!str)
-        return false;
+    if (!str) return false;
     for (const auto& entry : mDisplayTexts) {
         if (entry.second == str) {
             plain = Constrain(entry.first);
@@ -190,12 +172,10 @@ bool IParam::TryStringToValue(const char* str, double& plain) const {
         }
     }
     const char* p = str;
-    while (*p == ' ' || *p == '\t')
-        ++p;
+    while (*p == ' ' || *p == '\t') ++p;
     char* end = nullptr;
     const double v = std::strtod(p, &end);
-    if (end == p || std::isnan(v))
-        return false;
+    if (end == p || std::isnan(v)) return false;
     plain = Constrain(v);
     return true;
 }

@@ -3,7 +3,8 @@
 namespace iplug {
 
 IPlugAPIBase::IPlugAPIBase(const Config& config)
-    : IPluginBase(config), mValuesToEditor(std::make_unique<ValueToEditor[]>(static_cast<std::size_t>(NParams()))) {}
+    : IPluginBase(config),
+      mValuesToEditor(std::make_unique<ValueToEditor[]>(static_cast<std::size_t>(NParams()))) {}
 
 IPlugAPIBase::~IPlugAPIBase() = default;
 
@@ -32,8 +33,7 @@ void IPlugAPIBase::EndInformHostOfParamChange(int) {}
 
 bool IPlugAPIBase::SetParameterValue(int paramIdx, double normalizedValue, ParamChangeSource source) {
     IParam* param = GetParam(paramIdx);
-    if (!param)
-        return false;
+    if (!param) return false;
     param->SetNormalized(normalizedValue);
     InformHostOfParamChange(paramIdx, param->GetNormalized());
     OnParamChange(paramIdx, source, -1);
@@ -41,18 +41,15 @@ bool IPlugAPIBase::SetParameterValue(int paramIdx, double normalizedValue, Param
 }
 
 void IPlugAPIBase::BeginInformHostOfParamChangeFromUI(int paramIdx) {
-    if (GetParam(paramIdx))
-        BeginInformHostOfParamChange(paramIdx);
+    if (GetParam(paramIdx)) BeginInformHostOfParamChange(paramIdx);
 }
 
 void IPlugAPIBase::SendParameterValueFromUI(int paramIdx, double normalizedValue) {
-    if (SetParameterValue(paramIdx, normalizedValue, kUI))
-        OnParamChangeUI(paramIdx, kUI);
+    if (SetParameterValue(paramIdx, normalizedValue, kUI)) OnParamChangeUI(paramIdx, kUI);
 }
 
 void IPlugAPIBase::EndInformHostOfParamChangeFromUI(int paramIdx) {
-    if (GetParam(paramIdx))
-        EndInformHostOfParamChange(paramIdx);
+    if (GetParam(paramIdx)) EndInformHostOfParamChange(paramIdx);
 }
 
 void IPlugAPIBase::DrainProcessorToEditorQueues() {}

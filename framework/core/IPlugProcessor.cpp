@@ -17,8 +17,7 @@ constexpr int kMaskBits = 32;
 std::uint32_t channelMask(int idx, int n, int maxN) {
     const int lo = std::max(idx, 0);
     const int hi = std::min({idx + std::max(n, 0), maxN, kMaskBits}); // one past the last
-    if (hi <= lo)
-        return 0u;
+    if (hi <= lo) return 0u;
     const std::uint64_t bits = ((std::uint64_t{1} << (hi - lo)) - 1u) << lo;
     return static_cast<std::uint32_t>(bits);
 }
@@ -34,16 +33,13 @@ IPlugProcessor::IPlugProcessor(const Config& config) : mLatency(config.latency) 
 IPlugProcessor::~IPlugProcessor() = default;
 
 void IPlugProcessor::ProcessBlock(sample** inputs, sample** outputs, int nFrames) {
-    if (!outputs || nFrames <= 0)
-        return;
+    if (!outputs || nFrames <= 0) return;
     const auto bytes = static_cast<std::size_t>(nFrames) * sizeof(sample);
     for (int ch = 0; ch < mMaxNOutputs; ++ch) {
-        if (!outputs[ch])
-            continue;
+        if (!outputs[ch]) continue;
         const sample* in = inputs && ch < mMaxNInputs ? inputs[ch] : nullptr;
         if (in) {
-            if (in != outputs[ch])
-                std::memmove(outputs[ch], in, bytes);
+            if (in != outputs[ch]) std::memmove(outputs[ch], in, bytes);
         } else {
             std::memset(outputs[ch], 0, bytes);
         }
@@ -69,8 +65,7 @@ ITimeInfo IPlugProcessor::GetTimeInfo() const {
 }
 
 bool IPlugProcessor::IsChannelConnected(ERoute route, int ch) const {
-    if (ch < 0 || ch >= MaxNChannels(route))
-        return false;
+    if (ch < 0 || ch >= MaxNChannels(route)) return false;
     return (mConnected[route].load(std::memory_order_relaxed) >> ch) & 1u;
 }
 

@@ -12,22 +12,17 @@ IPlugTestBase::IPlugTestBase(const InstanceInfo&, const Config& config)
 
 IPlugTestBase::~IPlugTestBase() = default;
 
-void IPlugTestBase::BeginInformHostOfParamChange(int paramIdx) {
-    record(HostEdit::kBegin, paramIdx, 0.0);
-}
+void IPlugTestBase::BeginInformHostOfParamChange(int paramIdx) { record(HostEdit::kBegin, paramIdx, 0.0); }
 
 void IPlugTestBase::InformHostOfParamChange(int paramIdx, double normalizedValue) {
     record(HostEdit::kValue, paramIdx, normalizedValue);
 }
 
-void IPlugTestBase::EndInformHostOfParamChange(int paramIdx) {
-    record(HostEdit::kEnd, paramIdx, 0.0);
-}
+void IPlugTestBase::EndInformHostOfParamChange(int paramIdx) { record(HostEdit::kEnd, paramIdx, 0.0); }
 
 void IPlugTestBase::record(HostEdit::Kind kind, int paramIdx, double normalized) {
     const int slot = mNextSlot.fetch_add(1, std::memory_order_relaxed);
-    if (slot >= kMaxHostEdits)
-        return; // counted as dropped
+    if (slot >= kMaxHostEdits) return; // counted as dropped
     Slot& s = mSlots[static_cast<std::size_t>(slot)];
     s.edit = HostEdit{kind, paramIdx, normalized};
     s.ready.store(true, std::memory_order_release);
@@ -39,8 +34,7 @@ std::vector<IPlugTestBase::HostEdit> IPlugTestBase::HostEdits() const {
     edits.reserve(static_cast<std::size_t>(n));
     for (int i = 0; i < n; ++i) {
         const Slot& s = mSlots[static_cast<std::size_t>(i)];
-        if (s.ready.load(std::memory_order_acquire))
-            edits.push_back(s.edit);
+        if (s.ready.load(std::memory_order_acquire)) edits.push_back(s.edit);
     }
     return edits;
 }
@@ -50,8 +44,7 @@ int IPlugTestBase::DroppedHostEdits() const {
 }
 
 void IPlugTestBase::ClearHostEdits() {
-    for (auto& s : mSlots)
-        s.ready.store(false, std::memory_order_relaxed);
+    for (auto& s : mSlots) s.ready.store(false, std::memory_order_relaxed);
     mNextSlot.store(0, std::memory_order_relaxed);
 }
 

@@ -6,22 +6,36 @@ namespace iplug {
 
 namespace {
 
-std::string str(const char* s) {
-    return s ? s : "";
-}
+std::string str(const char* s) { return s ? s : ""; }
 
 } // namespace
 
 IPluginBase::IPluginBase(const Config& config)
-    : IEditorDelegate(config.nParams), mPluginName(str(config.pluginName)),
-      mProductName(str(config.productName)), mMfrName(str(config.mfrName)), mBundleID(str(config.bundleID)),
-      mAppGroupID(str(config.appGroupID)), mVersion(config.vendorVersion), mUniqueID(config.uniqueID),
-      mMfrID(config.mfrID), mNPresets(config.nPresets), mLatency(config.latency),
-      mDoesMidiIn(config.plugDoesMidiIn), mDoesMidiOut(config.plugDoesMidiOut), mDoesMPE(config.plugDoesMPE),
-      mDoesChunks(config.plugDoesChunks), mPlugType(config.plugType), mHasUI(config.plugHasUI),
-      mEditorWidth(config.plugWidth), mEditorHeight(config.plugHeight), mMinWidth(config.plugMinWidth),
-      mMaxWidth(config.plugMaxWidth), mMinHeight(config.plugMinHeight), mMaxHeight(config.plugMaxHeight),
-      mHostResize(config.plugHostResize), mChannelIO(Config::ParseChannelIO(config.channelIOStr)) {
+    : IEditorDelegate(config.nParams),
+      mPluginName(str(config.pluginName)),
+      mProductName(str(config.productName)),
+      mMfrName(str(config.mfrName)),
+      mBundleID(str(config.bundleID)),
+      mAppGroupID(str(config.appGroupID)),
+      mVersion(config.vendorVersion),
+      mUniqueID(config.uniqueID),
+      mMfrID(config.mfrID),
+      mNPresets(config.nPresets),
+      mLatency(config.latency),
+      mDoesMidiIn(config.plugDoesMidiIn),
+      mDoesMidiOut(config.plugDoesMidiOut),
+      mDoesMPE(config.plugDoesMPE),
+      mDoesChunks(config.plugDoesChunks),
+      mPlugType(config.plugType),
+      mHasUI(config.plugHasUI),
+      mEditorWidth(config.plugWidth),
+      mEditorHeight(config.plugHeight),
+      mMinWidth(config.plugMinWidth),
+      mMaxWidth(config.plugMaxWidth),
+      mMinHeight(config.plugMinHeight),
+      mMaxHeight(config.plugMaxHeight),
+      mHostResize(config.plugHostResize),
+      mChannelIO(Config::ParseChannelIO(config.channelIOStr)) {
     if (mChannelIO.empty()) {
         PLOGE << "bad channel I/O string: \"" << str(config.channelIOStr) << "\"";
     }
@@ -34,13 +48,9 @@ std::string IPluginBase::GetPluginVersionStr() const {
     return std::to_string(v >> 16) + "." + std::to_string((v >> 8) & 0xFFu) + "." + std::to_string(v & 0xFFu);
 }
 
-const char* IPluginBase::GetAPIStr() {
-    return VESK_FORMAT_WORD;
-}
+const char* IPluginBase::GetAPIStr() { return VESK_FORMAT_WORD; }
 
-bool IPluginBase::SerializeState(ByteChunk& chunk) const {
-    return SerializeParams(chunk);
-}
+bool IPluginBase::SerializeState(ByteChunk& chunk) const { return SerializeParams(chunk); }
 
 int IPluginBase::UnserializeState(const ByteChunk& chunk, int startPos) {
     return UnserializeParams(chunk, startPos);
@@ -59,8 +69,7 @@ int IPluginBase::UnserializeParams(const ByteChunk& chunk, int startPos) {
     for (int i = 0; i < NParams() && pos >= 0; ++i) {
         double v = 0.0;
         pos = chunk.Get(&v, pos);
-        if (pos >= 0)
-            GetParam(i)->Set(v);
+        if (pos >= 0) GetParam(i)->Set(v);
     }
     return pos;
 }

@@ -18,20 +18,13 @@ enum ParamChangeSource : int {
 // "Unknown".
 constexpr const char* ParamChangeSourceStr(ParamChangeSource source) {
     switch (source) {
-    case kReset:
-        return "Reset";
-    case kHost:
-        return "Host";
-    case kPresetRecall:
-        return "Preset";
-    case kUI:
-        return "UI";
-    case kDelegate:
-        return "Editor Delegate";
-    case kRecompile:
-        return "Recompile";
-    default:
-        return "Unknown";
+    case kReset: return "Reset";
+    case kHost: return "Host";
+    case kPresetRecall: return "Preset";
+    case kUI: return "UI";
+    case kDelegate: return "Editor Delegate";
+    case kRecompile: return "Recompile";
+    default: return "Unknown";
     }
 }
 

@@ -20,8 +20,9 @@ void IControl::SetParamIdx(int paramIdx, int valIdx) {
 }
 
 bool IControl::LinkedToParam(int paramIdx) const {
-    return paramIdx != kNoParameter &&
-           std::any_of(mVals.begin(), mVals.end(), [paramIdx](const Val& v) { return v.paramIdx == paramIdx; });
+    return paramIdx != kNoParameter && std::any_of(mVals.begin(), mVals.end(), [paramIdx](const Val& v) {
+               return v.paramIdx == paramIdx;
+           });
 }
 
 double IControl::GetValue(int valIdx) const {

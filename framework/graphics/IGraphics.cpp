@@ -4,7 +4,8 @@
 
 namespace iplug::igraphics {
 
-IGraphics::IGraphics(int width, int height, float scale) : mWidth(width), mHeight(height), mDrawScale(scale) {}
+IGraphics::IGraphics(int width, int height, float scale)
+    : mWidth(width), mHeight(height), mDrawScale(scale) {}
 
 IGraphics::~IGraphics() = default;
 

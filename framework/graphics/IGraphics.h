@@ -33,7 +33,8 @@ public:
     // The first control, in attachment order, that has paramIdx in one of its value slots; nullptr if none.
     IControl* GetControlWithParamIdx(int paramIdx) const;
 
-    // Calls f(control, valIdx) for every control in attachment order and every slot of it that shows paramIdx.
+    // Calls f(control, valIdx) for every control in attachment order and every slot of it that shows
+    // paramIdx.
     template <typename F> void ForControlWithParam(int paramIdx, F&& f) const {
         if (paramIdx == kNoParameter) return;
         for (const auto& c : mControls)

@@ -33,7 +33,8 @@ constexpr int kMaxStateBytes = 16 * 1024 * 1024;
 constexpr int kDefaultBufferFrames = 1024;
 
 bool isMidiCC(ParamID id) {
-    return id >= IPlugVST3::kMidiCCParamStart && id < IPlugVST3::kMidiCCParamStart + IPlugVST3::kNumMidiCCParams;
+    return id >= IPlugVST3::kMidiCCParamStart &&
+           id < IPlugVST3::kMidiCCParamStart + IPlugVST3::kNumMidiCCParams;
 }
 
 template <std::size_t N> void setString(String128& dst, const char* text) { vst3::utf8ToUtf16(text, dst, N); }
@@ -74,8 +75,10 @@ void IPlugVST3::sendEdit(const EditEvent& edit) {
 
 void IPlugVST3::BeginInformHostOfParamChange(int paramIdx) {
     const EditEvent edit{EditKind::Begin, static_cast<ParamID>(paramIdx), 0.0};
-    if (processingInstance == this) editEvents_.Push(edit);
-    else sendEdit(edit);
+    if (processingInstance == this)
+        editEvents_.Push(edit);
+    else
+        sendEdit(edit);
 }
 
 void IPlugVST3::InformHostOfParamChange(int paramIdx, double normalizedValue) {
@@ -94,8 +97,10 @@ void IPlugVST3::InformHostOfParamChange(int paramIdx, double normalizedValue) {
 
 void IPlugVST3::EndInformHostOfParamChange(int paramIdx) {
     const EditEvent edit{EditKind::End, static_cast<ParamID>(paramIdx), 0.0};
-    if (processingInstance == this) editEvents_.Push(edit);
-    else sendEdit(edit);
+    if (processingInstance == this)
+        editEvents_.Push(edit);
+    else
+        sendEdit(edit);
 }
 
 void IPlugVST3::DrainProcessorToEditorQueues() {
@@ -110,7 +115,8 @@ void PLUGIN_API IPlugVST3::onTimer() { OnIdleTick(); }
 tresult PLUGIN_API IPlugVST3::queryInterface(const TUID iid, void** obj) {
     if (!obj) return kInvalidArgument;
     void* found = nullptr;
-    if (FUnknownPrivate::iidEqual(iid, FUnknown::iid) || FUnknownPrivate::iidEqual(iid, Steinberg::IPluginBase::iid) ||
+    if (FUnknownPrivate::iidEqual(iid, FUnknown::iid) ||
+        FUnknownPrivate::iidEqual(iid, Steinberg::IPluginBase::iid) ||
         FUnknownPrivate::iidEqual(iid, IComponent::iid))
         found = static_cast<IComponent*>(this);
     else if (FUnknownPrivate::iidEqual(iid, IAudioProcessor::iid))
@@ -274,7 +280,9 @@ tresult PLUGIN_API IPlugVST3::canProcessSampleSize(int32 symbolicSampleSize) {
     return symbolicSampleSize == kSample32 || symbolicSampleSize == kSample64 ? kResultTrue : kResultFalse;
 }
 
-uint32 PLUGIN_API IPlugVST3::getLatencySamples() { return static_cast<uint32>(iplug::IPluginBase::GetLatency()); }
+uint32 PLUGIN_API IPlugVST3::getLatencySamples() {
+    return static_cast<uint32>(iplug::IPluginBase::GetLatency());
+}
 
 uint32 PLUGIN_API IPlugVST3::getTailSamples() { return kNoTail; }
 
@@ -460,7 +468,8 @@ tresult PLUGIN_API IPlugVST3::getParameterInfo(int32 paramIndex, ParameterInfo& 
     return kResultOk;
 }
 
-tresult PLUGIN_API IPlugVST3::getParamStringByValue(ParamID id, ParamValue valueNormalized, String128 string) {
+tresult PLUGIN_API IPlugVST3::getParamStringByValue(ParamID id, ParamValue valueNormalized,
+                                                    String128 string) {
     if (!string) return kInvalidArgument;
     std::string text;
     if (id < static_cast<ParamID>(NParams())) {
@@ -488,16 +497,20 @@ tresult PLUGIN_API IPlugVST3::getParamValueByString(ParamID id, TChar* string, P
         return kResultOk;
     }
     if (id == kBypassParamId) {
-        if (text == "on" || text == "1") valueNormalized = 1.0;
-        else if (text == "off" || text == "0") valueNormalized = 0.0;
-        else return kResultFalse;
+        if (text == "on" || text == "1")
+            valueNormalized = 1.0;
+        else if (text == "off" || text == "0")
+            valueNormalized = 0.0;
+        else
+            return kResultFalse;
         return kResultOk;
     }
     return kInvalidArgument;
 }
 
 ParamValue PLUGIN_API IPlugVST3::normalizedParamToPlain(ParamID id, ParamValue valueNormalized) {
-    if (id < static_cast<ParamID>(NParams())) return GetParam(static_cast<int>(id))->FromNormalized(valueNormalized);
+    if (id < static_cast<ParamID>(NParams()))
+        return GetParam(static_cast<int>(id))->FromNormalized(valueNormalized);
     if (isMidiCC(id)) return std::lround(std::clamp(valueNormalized, 0.0, 1.0) * 127.0);
     return valueNormalized;
 }
@@ -541,8 +554,8 @@ IPlugView* PLUGIN_API IPlugVST3::createView(FIDString) { return nullptr; }
 
 // --- IMidiMapping --------------------------------------------------------------------------------
 
-tresult PLUGIN_API IPlugVST3::getMidiControllerAssignment(int32 busIndex, int16 channel, CtrlNumber midiControllerNumber,
-                                                          ParamID& id) {
+tresult PLUGIN_API IPlugVST3::getMidiControllerAssignment(int32 busIndex, int16 channel,
+                                                          CtrlNumber midiControllerNumber, ParamID& id) {
     if (busIndex != 0 || channel != 0 || midiControllerNumber < 0 || midiControllerNumber >= kNumMidiCCParams)
         return kResultFalse;
     id = kMidiCCParamStart + static_cast<ParamID>(midiControllerNumber);

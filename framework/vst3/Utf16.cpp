@@ -24,7 +24,7 @@ char32_t decodeUtf8(const unsigned char* s, std::size_t& i) {
         return kReplacement;
     }
     for (int k = 0; k < extra; ++k) {
-        if ((s[i] & 0xC0) != 0x80) return kReplacement;  // also stops at the terminating zero
+        if ((s[i] & 0xC0) != 0x80) return kReplacement; // also stops at the terminating zero
         cp = (cp << 6) | (s[i++] & 0x3F);
     }
     static constexpr char32_t minimum[] = {0, 0x80, 0x800, 0x10000};

@@ -11,20 +11,22 @@ namespace veskhost::vst3 {
 
 class EventList final : public Steinberg::Vst::IEventList {
 public:
-  EventList() { events_.reserve(64); }
-  void clear() { events_.clear(); }
+    EventList() { events_.reserve(64); }
+    void clear() { events_.clear(); }
 
-  Steinberg::int32 PLUGIN_API getEventCount() override { return static_cast<Steinberg::int32>(events_.size()); }
-  Steinberg::tresult PLUGIN_API getEvent(Steinberg::int32 index, Steinberg::Vst::Event& e) override;
-  Steinberg::tresult PLUGIN_API addEvent(Steinberg::Vst::Event& e) override;
+    Steinberg::int32 PLUGIN_API getEventCount() override {
+        return static_cast<Steinberg::int32>(events_.size());
+    }
+    Steinberg::tresult PLUGIN_API getEvent(Steinberg::int32 index, Steinberg::Vst::Event& e) override;
+    Steinberg::tresult PLUGIN_API addEvent(Steinberg::Vst::Event& e) override;
 
-  Steinberg::tresult PLUGIN_API queryInterface(const Steinberg::TUID iid, void** obj) override;
-  Steinberg::uint32 PLUGIN_API addRef() override { return refs_.addRef(); }
-  Steinberg::uint32 PLUGIN_API release() override { return refs_.release(); }
+    Steinberg::tresult PLUGIN_API queryInterface(const Steinberg::TUID iid, void** obj) override;
+    Steinberg::uint32 PLUGIN_API addRef() override { return refs_.addRef(); }
+    Steinberg::uint32 PLUGIN_API release() override { return refs_.release(); }
 
 private:
-  std::vector<Steinberg::Vst::Event> events_;
-  HostUnknown refs_;
+    std::vector<Steinberg::Vst::Event> events_;
+    HostUnknown refs_;
 };
 
 } // namespace veskhost::vst3

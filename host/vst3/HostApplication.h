@@ -9,15 +9,16 @@ namespace veskhost::vst3 {
 
 class HostApplication final : public Steinberg::Vst::IHostApplication {
 public:
-  Steinberg::tresult PLUGIN_API getName(Steinberg::Vst::String128 name) override;
-  Steinberg::tresult PLUGIN_API createInstance(Steinberg::TUID cid, Steinberg::TUID iid, void** obj) override;
+    Steinberg::tresult PLUGIN_API getName(Steinberg::Vst::String128 name) override;
+    Steinberg::tresult PLUGIN_API createInstance(Steinberg::TUID cid, Steinberg::TUID iid,
+                                                 void** obj) override;
 
-  Steinberg::tresult PLUGIN_API queryInterface(const Steinberg::TUID iid, void** obj) override;
-  Steinberg::uint32 PLUGIN_API addRef() override { return refs_.addRef(); }
-  Steinberg::uint32 PLUGIN_API release() override { return refs_.release(); }
+    Steinberg::tresult PLUGIN_API queryInterface(const Steinberg::TUID iid, void** obj) override;
+    Steinberg::uint32 PLUGIN_API addRef() override { return refs_.addRef(); }
+    Steinberg::uint32 PLUGIN_API release() override { return refs_.release(); }
 
 private:
-  HostUnknown refs_;
+    HostUnknown refs_;
 };
 
 } // namespace veskhost::vst3

@@ -22,68 +22,68 @@ namespace veskhost::vst3 {
 
 class Vst3Plugin final : public Plugin {
 public:
-  // Creates and initialises an instance of the module's class `classIndex`; throws HostError.
-  Vst3Plugin(std::shared_ptr<Vst3Module> module, int classIndex);
-  ~Vst3Plugin() override;
+    // Creates and initialises an instance of the module's class `classIndex`; throws HostError.
+    Vst3Plugin(std::shared_ptr<Vst3Module> module, int classIndex);
+    ~Vst3Plugin() override;
 
-  const PluginInfo& info() const override { return info_; }
-  const std::vector<ParameterInfo>& parameters() const override { return parameters_; }
-  double plainToNormalized(uint32_t id, double plain) const override;
-  double normalizedToPlain(uint32_t id, double normalized) const override;
-  std::string displayText(uint32_t id, double normalized) const override;
+    const PluginInfo& info() const override { return info_; }
+    const std::vector<ParameterInfo>& parameters() const override { return parameters_; }
+    double plainToNormalized(uint32_t id, double plain) const override;
+    double normalizedToPlain(uint32_t id, double normalized) const override;
+    std::string displayText(uint32_t id, double normalized) const override;
 
-  void setParameter(uint32_t id, double normalized) override;
-  std::vector<uint8_t> state() override;
-  void setState(std::span<const uint8_t> state) override;
+    void setParameter(uint32_t id, double normalized) override;
+    std::vector<uint8_t> state() override;
+    void setState(std::span<const uint8_t> state) override;
 
-  void start(const ProcessConfig& config) override;
-  void process(const double* const* in, double* const* out, int32_t frames,
-               std::span<const HostEvent> events) override;
-  void stop() override;
+    void start(const ProcessConfig& config) override;
+    void process(const double* const* in, double* const* out, int32_t frames,
+                 std::span<const HostEvent> events) override;
+    void stop() override;
 
-  Steinberg::Vst::IComponent* component() const { return component_.get(); }
-  Steinberg::Vst::IEditController* controller() const { return controller_.get(); }
-  const ComponentHandler& componentHandler() const { return handler_; }
+    Steinberg::Vst::IComponent* component() const { return component_.get(); }
+    Steinberg::Vst::IEditController* controller() const { return controller_.get(); }
+    const ComponentHandler& componentHandler() const { return handler_; }
 
 private:
-  void createController();
-  void readBuses();
-  void readParameters();
-  void setBusArrangement(int channels);
-  void teardown();
+    void createController();
+    void readBuses();
+    void readParameters();
+    void setBusArrangement(int channels);
+    void teardown();
 
-  std::shared_ptr<Vst3Module> module_;
-  PluginInfo info_;
-  std::vector<ParameterInfo> parameters_;
-  HostApplication hostApplication_;
-  ComponentHandler handler_;
+    std::shared_ptr<Vst3Module> module_;
+    PluginInfo info_;
+    std::vector<ParameterInfo> parameters_;
+    HostApplication hostApplication_;
+    ComponentHandler handler_;
 
-  InterfacePtr<Steinberg::Vst::IComponent> component_;
-  InterfacePtr<Steinberg::Vst::IAudioProcessor> processor_;
-  InterfacePtr<Steinberg::Vst::IEditController> controller_;
-  InterfacePtr<Steinberg::Vst::IMidiMapping> midiMapping_;
-  InterfacePtr<Steinberg::Vst::IConnectionPoint> componentPoint_;
-  InterfacePtr<Steinberg::Vst::IConnectionPoint> controllerPoint_;
-  bool componentInitialized_ = false;
-  bool separateController_ = false;
-  bool controllerInitialized_ = false;
-  Steinberg::int32 audioInputs_ = 0;
-  Steinberg::int32 audioOutputs_ = 0;
-  Steinberg::int32 eventInputs_ = 0;
+    InterfacePtr<Steinberg::Vst::IComponent> component_;
+    InterfacePtr<Steinberg::Vst::IAudioProcessor> processor_;
+    InterfacePtr<Steinberg::Vst::IEditController> controller_;
+    InterfacePtr<Steinberg::Vst::IMidiMapping> midiMapping_;
+    InterfacePtr<Steinberg::Vst::IConnectionPoint> componentPoint_;
+    InterfacePtr<Steinberg::Vst::IConnectionPoint> controllerPoint_;
+    bool componentInitialized_ = false;
+    bool separateController_ = false;
+    bool controllerInitialized_ = false;
+    Steinberg::int32 audioInputs_ = 0;
+    Steinberg::int32 audioOutputs_ = 0;
+    Steinberg::int32 eventInputs_ = 0;
 
-  // processing
-  ProcessConfig config_;
-  bool active_ = false;
-  bool processing_ = false;
-  ParameterChanges inputChanges_;
-  ParameterChanges outputChanges_;
-  EventList inputEvents_;
-  EventList outputEvents_;
-  Steinberg::Vst::ProcessContext context_{};
-  std::vector<std::vector<float>> in32_, out32_;
-  std::vector<std::vector<double>> in64_, out64_;
-  std::vector<float*> inPtr32_, outPtr32_;
-  std::vector<double*> inPtr64_, outPtr64_;
+    // processing
+    ProcessConfig config_;
+    bool active_ = false;
+    bool processing_ = false;
+    ParameterChanges inputChanges_;
+    ParameterChanges outputChanges_;
+    EventList inputEvents_;
+    EventList outputEvents_;
+    Steinberg::Vst::ProcessContext context_{};
+    std::vector<std::vector<float>> in32_, out32_;
+    std::vector<std::vector<double>> in64_, out64_;
+    std::vector<float*> inPtr32_, outPtr32_;
+    std::vector<double*> inPtr64_, outPtr64_;
 };
 
 } // namespace veskhost::vst3

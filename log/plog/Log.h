@@ -7,7 +7,8 @@
 
 // A for statement rather than if/else, so "if (x) PLOGD << y;" draws no dangling-else warning.
 #define PLOG_(instanceId, severity)                                                                          \
-    for (bool plogAdmitted_ = ::plog::get<instanceId>() && ::plog::get<instanceId>()->checkSeverity(severity); \
+    for (bool plogAdmitted_ =                                                                                \
+             ::plog::get<instanceId>() && ::plog::get<instanceId>()->checkSeverity(severity);                \
          plogAdmitted_; plogAdmitted_ = false)                                                               \
     (*::plog::get<instanceId>()) += ::plog::Record(severity, PLOG_GET_FUNC(), __LINE__).ref()
 

@@ -79,7 +79,8 @@ template <int instanceId = 0> Logger<instanceId>* get() {
 template <int instanceId = 0> Logger<instanceId>& init(Severity maxSeverity, IAppender* appender = nullptr) {
     static Logger<instanceId> logger(maxSeverity);
     static std::once_flag published;
-    std::call_once(published, [] { detail::loggerSlot<instanceId>().store(&logger, std::memory_order_release); });
+    std::call_once(published,
+                   [] { detail::loggerSlot<instanceId>().store(&logger, std::memory_order_release); });
     if (appender) logger.addAppender(appender);
     return logger;
 }

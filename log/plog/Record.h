@@ -12,8 +12,8 @@
 namespace plog {
 
 struct RecordTime {
-    std::time_t time;        // seconds since the epoch
-    unsigned short millitm;  // milliseconds
+    std::time_t time;       // seconds since the epoch
+    unsigned short millitm; // milliseconds
 };
 
 class Record {

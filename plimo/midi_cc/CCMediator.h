@@ -1,4 +1,5 @@
-// Joins the controller mapper to its plug-in: controller messages, "MIDI CC" menu commands and the menus' view.
+// Joins the controller mapper to its plug-in: controller messages, "MIDI CC" menu commands and the menus'
+// view.
 #pragma once
 
 #include "framework/core/IMidiMsg.h"
@@ -109,7 +110,8 @@ public:
         }
     }
 
-    // Any thread: UpdateMidiControllableUI at the next idle tick (the map was replaced off the editor thread).
+    // Any thread: UpdateMidiControllableUI at the next idle tick (the map was replaced off the editor
+    // thread).
     void RequestMidiControllableUIUpdate() { uiUpdatePending.store(true, std::memory_order_release); }
 
     // Editor thread, every idle tick: a learn completed on the audio thread is folded in and its target

@@ -60,7 +60,8 @@ struct Mapper::Snapshot {
 };
 
 Mapper::Mapper(int paramCount)
-    : paramCount_(std::clamp(paramCount, 0, kMaxParamCount)), learn_(encode(LearnWord{})),
+    : paramCount_(std::clamp(paramCount, 0, kMaxParamCount)),
+      learn_(encode(LearnWord{})),
       current_(new Snapshot) {}
 
 Mapper::~Mapper() {
@@ -70,7 +71,8 @@ Mapper::~Mapper() {
 
 void Mapper::setListeningParam(int param) {
     if (!validParam(param)) {
-        PLOGW << "Midi CC Mapper Warning: " << "refused param " << param;
+        PLOGW << "Midi CC Mapper Warning: "
+              << "refused param " << param;
         return;
     }
     std::lock_guard lock(mutex_);
@@ -79,18 +81,22 @@ void Mapper::setListeningParam(int param) {
         LearnWord w = decode(raw);
         w.listening = param;
         // the audio thread may complete an armed learn meanwhile; then the new value follows it
-        if (learn_.compare_exchange_weak(raw, encode(w), std::memory_order_acq_rel, std::memory_order_acquire))
+        if (learn_.compare_exchange_weak(raw, encode(w), std::memory_order_acq_rel,
+                                         std::memory_order_acquire))
             return;
     }
 }
 
 int Mapper::listeningParam() const { return decode(learn_.load(std::memory_order_acquire)).listening; }
 
-bool Mapper::isLearning() const { return decode(learn_.load(std::memory_order_acquire)).phase == Phase::Armed; }
+bool Mapper::isLearning() const {
+    return decode(learn_.load(std::memory_order_acquire)).phase == Phase::Armed;
+}
 
 void Mapper::clearMappingForParam(int param) {
     if (!validParam(param)) {
-        PLOGW << "Midi CC Mapper Warning: " << "refused param " << param;
+        PLOGW << "Midi CC Mapper Warning: "
+              << "refused param " << param;
         return;
     }
     std::lock_guard lock(mutex_);
@@ -99,10 +105,12 @@ void Mapper::clearMappingForParam(int param) {
 }
 
 bool Mapper::clearMappingForParam(Locked, int param) {
-    PLOGD << "Midi CC Mapper: " << "clear mapping for param " << param;
+    PLOGD << "Midi CC Mapper: "
+          << "clear mapping for param " << param;
     for (auto it = ccMap_.begin(); it != ccMap_.end(); ++it) {
         auto& list = it->second;
-        const auto m = std::find_if(list.begin(), list.end(), [&](const Mapping& x) { return x.param == param; });
+        const auto m =
+            std::find_if(list.begin(), list.end(), [&](const Mapping& x) { return x.param == param; });
         if (m == list.end()) continue;
         list.erase(m);
         if (list.empty()) ccMap_.erase(it);
@@ -113,7 +121,8 @@ bool Mapper::clearMappingForParam(Locked, int param) {
 
 void Mapper::addMapping(int cc, int param) {
     if (!validParam(param) || cc < 0 || cc > kMaxCC) {
-        PLOGW << "Midi CC Mapper Warning: " << "refused mapping CC " << cc << " -> param " << param;
+        PLOGW << "Midi CC Mapper Warning: "
+              << "refused mapping CC " << cc << " -> param " << param;
         return;
     }
     std::lock_guard lock(mutex_);
@@ -123,7 +132,8 @@ void Mapper::addMapping(int cc, int param) {
 }
 
 void Mapper::addMapping(Locked, int cc, int param) {
-    PLOGD << "Midi CC Mapper: " << "add mapping CC " << cc << " -> param " << param;
+    PLOGD << "Midi CC Mapper: "
+          << "add mapping CC " << cc << " -> param " << param;
     if (learnTarget_) {
         learnTarget_->setMappedCC(cc);
         learnTarget_ = nullptr;
@@ -144,13 +154,15 @@ Mapping* Mapper::findMappingForPId(Locked, int param) {
     for (auto& [cc, list] : ccMap_)
         for (Mapping& m : list)
             if (m.param == param) return &m;
-    PLOGW << "Midi CC Mapper Warning: " << "no param " << param;
+    PLOGW << "Midi CC Mapper Warning: "
+          << "no param " << param;
     return nullptr;
 }
 
 void Mapper::setLearningForParam(int param, IControllable* target) {
     if (!validParam(param)) {
-        PLOGW << "Midi CC Mapper Warning: " << "refused param " << param;
+        PLOGW << "Midi CC Mapper Warning: "
+              << "refused param " << param;
         return;
     }
     std::lock_guard lock(mutex_);
@@ -164,7 +176,8 @@ void Mapper::setLearningForParam(int param, IControllable* target) {
         CCMap next = ccMap_;
         for (auto it = next.begin(); it != next.end(); ++it) {
             auto& list = it->second;
-            const auto m = std::find_if(list.begin(), list.end(), [&](const Mapping& x) { return x.param == param; });
+            const auto m =
+                std::find_if(list.begin(), list.end(), [&](const Mapping& x) { return x.param == param; });
             if (m == list.end()) continue;
             list.erase(m);
             if (list.empty()) next.erase(it);
@@ -177,13 +190,15 @@ void Mapper::setLearningForParam(int param, IControllable* target) {
         armed.serial = nextSerial_;
         nextSerial_ = (nextSerial_ + 1) & kSerialMask;
         if (nextSerial_ == 0) nextSerial_ = 1;
-        if (learn_.compare_exchange_strong(raw, encode(armed), std::memory_order_acq_rel, std::memory_order_acquire))
+        if (learn_.compare_exchange_strong(raw, encode(armed), std::memory_order_acq_rel,
+                                           std::memory_order_acquire))
             break;
     }
     // Armed: now the records and the authoritative map, in their documented order.
     learnTarget_ = target;
     clearMappingForParam(Locked{}, param);
-    PLOGD << "Midi CC Mapper: " << "learning param " << param;
+    PLOGD << "Midi CC Mapper: "
+          << "learning param " << param;
 }
 
 void Mapper::invertRangeForListeningParam() {
@@ -192,14 +207,16 @@ void Mapper::invertRangeForListeningParam() {
     const int listening = listeningParam();
     Mapping* m = findMappingForPId(Locked{}, listening);
     if (!m) return;
-    PLOGD << "Midi CC Mapper: " << " param " << listening << " invert range";
+    PLOGD << "Midi CC Mapper: "
+          << " param " << listening << " invert range";
     std::swap(m->min, m->max);
     publish(Locked{}, ccMap_);
 }
 
 void Mapper::setMinForListeningParam(double value) {
     if (std::isnan(value)) {
-        PLOGW << "Midi CC Mapper Warning: " << "refused value " << value;
+        PLOGW << "Midi CC Mapper Warning: "
+              << "refused value " << value;
         return;
     }
     value = std::clamp(value, 0.0, 1.0);
@@ -208,14 +225,16 @@ void Mapper::setMinForListeningParam(double value) {
     const int listening = listeningParam();
     Mapping* m = findMappingForPId(Locked{}, listening);
     if (!m) return;
-    PLOGD << "Midi CC Mapper: " << " param " << listening << " set min " << value;
+    PLOGD << "Midi CC Mapper: "
+          << " param " << listening << " set min " << value;
     m->min = value;
     publish(Locked{}, ccMap_);
 }
 
 void Mapper::setMaxForListeningParam(double value) {
     if (std::isnan(value)) {
-        PLOGW << "Midi CC Mapper Warning: " << "refused value " << value;
+        PLOGW << "Midi CC Mapper Warning: "
+              << "refused value " << value;
         return;
     }
     value = std::clamp(value, 0.0, 1.0);
@@ -224,14 +243,17 @@ void Mapper::setMaxForListeningParam(double value) {
     const int listening = listeningParam();
     Mapping* m = findMappingForPId(Locked{}, listening);
     if (!m) return;
-    PLOGD << "Midi CC Mapper: " << " param " << listening << " set max " << value;
+    PLOGD << "Midi CC Mapper: "
+          << " param " << listening << " set max " << value;
     m->max = value;
     publish(Locked{}, ccMap_);
 }
 
 void Mapper::replaceMap(CCMap map) {
     for (auto& [cc, list] : map)
-        std::erase_if(list, [&](const Mapping& m) { return !validParam(m.param) || !validRange(m.min) || !validRange(m.max); });
+        std::erase_if(list, [&](const Mapping& m) {
+            return !validParam(m.param) || !validRange(m.min) || !validRange(m.max);
+        });
     std::lock_guard lock(mutex_);
     // a learn completed before the restore belongs to the map being replaced (its target is still told)
     foldCompletedLearn(Locked{});
@@ -334,7 +356,8 @@ void Mapper::visitValuesForCC(int cc, double x, ValueSink sink, void* context) {
         done.phase = Phase::Completed;
         done.bound = w.listening;
         done.cc = cc;
-        if (learn_.compare_exchange_weak(raw, encode(done), std::memory_order_acq_rel, std::memory_order_acquire)) {
+        if (learn_.compare_exchange_weak(raw, encode(done), std::memory_order_acq_rel,
+                                         std::memory_order_acquire)) {
             w = done;
             break;
         }
@@ -347,7 +370,8 @@ void Mapper::visitValuesForCC(int cc, double x, ValueSink sink, void* context) {
         ~Release() { hazard.store(nullptr, std::memory_order_release); }
     } release{hazard_};
     // a completed learn that no snapshot holds yet is appended to its controller's list
-    bool pending = w.phase == Phase::Completed && w.cc == cc && snap->foldedSerial != w.serial && validParam(w.bound);
+    bool pending =
+        w.phase == Phase::Completed && w.cc == cc && snap->foldedSerial != w.serial && validParam(w.bound);
     const auto first = snap->start[static_cast<std::size_t>(cc)];
     const auto last = snap->start[static_cast<std::size_t>(cc) + 1];
     for (auto i = first; i < last; ++i) {

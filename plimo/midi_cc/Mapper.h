@@ -84,8 +84,9 @@ public:
     // learn completes). No allocation, no lock; f must not call into the mapper.
     template <typename F> void forEachValueForCC(int cc, double x, F&& f) {
         using Fn = std::remove_reference_t<F>;
-        visitValuesForCC(cc, x, [](void* ctx, const MappedValue& v) { (*static_cast<Fn*>(ctx))(v); },
-                         const_cast<void*>(static_cast<const void*>(&f)));
+        visitValuesForCC(
+            cc, x, [](void* ctx, const MappedValue& v) { (*static_cast<Fn*>(ctx))(v); },
+            const_cast<void*>(static_cast<const void*>(&f)));
     }
     // The same as a new list (allocates).
     std::vector<MappedValue> valuesForCC(int cc, double x);

@@ -16,7 +16,8 @@ bool validBound(double v) { return std::isfinite(v) && v >= 0.0 && v <= 1.0; }
 void serialize(const Mapper& mapper, iplug::ByteChunk& chunk) {
     const Mapper::CCMap map = mapper.ccMap();
     const std::uint64_t keyCount = map.size();
-    PLOGD << "CCMapperSerializer: " << "serializing. map size: " << keyCount;
+    PLOGD << "CCMapperSerializer: "
+          << "serializing. map size: " << keyCount;
     chunk.Put(&keyCount);
     for (const auto& [cc, list] : map) {
         const std::int32_t key = cc;
@@ -35,7 +36,8 @@ void serialize(const Mapper& mapper, iplug::ByteChunk& chunk) {
 int unserialize(Mapper& mapper, const iplug::ByteChunk& chunk, int pos) {
     std::uint64_t keyCount = 0;
     pos = chunk.Get(&keyCount, pos);
-    PLOGD << "CCMapperSerializer: " << "unserializing. map size: " << keyCount;
+    PLOGD << "CCMapperSerializer: "
+          << "unserializing. map size: " << keyCount;
 
     Mapper::CCMap map;
     for (std::uint64_t k = 0; k < keyCount && pos >= 0; ++k) {
@@ -58,7 +60,8 @@ int unserialize(Mapper& mapper, const iplug::ByteChunk& chunk, int pos) {
             pos = chunk.Get(&m.cc, pos);
             pos = chunk.Get(&m.min, pos);
             pos = chunk.Get(&m.max, pos);
-            if (pos >= 0 && m.param >= 0 && m.param < mapper.paramCount() && validBound(m.min) && validBound(m.max))
+            if (pos >= 0 && m.param >= 0 && m.param < mapper.paramCount() && validBound(m.min) &&
+                validBound(m.max))
                 list.push_back(m);
         }
         if (pos < 0) break;

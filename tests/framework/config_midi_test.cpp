@@ -29,8 +29,7 @@ TEST(Config, ParsesChannelIOPairsAndRejectsMalformedStrings) {
         {"99-1", {}},
         {"1-1 2", {}},
     };
-    for (const auto& c : cases)
-        EXPECT_EQ(Config::ParseChannelIO(c.str), c.expected) << "'" << c.str << "'";
+    for (const auto& c : cases) EXPECT_EQ(Config::ParseChannelIO(c.str), c.expected) << "'" << c.str << "'";
     EXPECT_TRUE(Config::ParseChannelIO(nullptr).empty());
 
     const auto ios = Config::ParseChannelIO("1-2 2-1");

@@ -41,7 +41,7 @@ TEST(EditorValues, IdleTickDeliversTheLatestValuePerParameterOnceBeforeThePoll) 
     plug.SendParameterValueFromAPI(2, 0.1);
     plug.SendParameterValueFromAPI(0, 0.3);
     plug.SendParameterValueFromAPI(2, 0.9);
-    plug.SendParameterValueFromAPI(3, 0.5);  // no such parameter
+    plug.SendParameterValueFromAPI(3, 0.5); // no such parameter
     plug.SendParameterValueFromAPI(-1, 0.5);
     plug.OnIdleTick();
     EXPECT_EQ(plug.delivered, (std::vector<EditorPlugin::Delivery>{{0, 0.3, true}, {2, 0.9, true}}));

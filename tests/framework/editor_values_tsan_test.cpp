@@ -34,7 +34,8 @@ TEST(EditorValuesConcurrency, SentValuesArriveInOrderAndTheLastOneAlways) {
     constexpr int kSends = 200000;
     std::atomic<bool> done{false};
     std::thread audio([&] {
-        for (int i = 1; i <= kSends; ++i) plug.SendParameterValueFromAPI(i % 4, static_cast<double>(i) / kSends);
+        for (int i = 1; i <= kSends; ++i)
+            plug.SendParameterValueFromAPI(i % 4, static_cast<double>(i) / kSends);
         done = true;
     });
     while (!done) plug.OnIdleTick();

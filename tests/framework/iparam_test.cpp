@@ -13,12 +13,8 @@ using iplug::IParam;
 namespace {
 
 // The kinds of parameter a plug-in declares, initialised the way its constructor does.
-void initCompression(IParam& p) {
-    p.InitDouble("compression amnt", 0.3, 0., 1., 0.001);
-}
-void initOrder(IParam& p) {
-    p.InitInt("order", 1, -1, 15, "", 0, "", IParam::ShapePowCurve(1.7));
-}
+void initCompression(IParam& p) { p.InitDouble("compression amnt", 0.3, 0., 1., 0.001); }
+void initOrder(IParam& p) { p.InitInt("order", 1, -1, 15, "", 0, "", IParam::ShapePowCurve(1.7)); }
 void initDebrick(IParam& p) {
     p.InitDouble("debrick", 0., 0., 1., 0.0001, "", 0, "", IParam::ShapePowCurve(0.125));
 }
@@ -34,9 +30,7 @@ void initFltMix(IParam& p) {
 void initPosition(IParam& p) {
     p.InitEnum("flt position", 0, {"post \xCE\x94", "post comp", "post wet", "post mix", "off"});
 }
-void initPolarity(IParam& p) {
-    p.InitEnum("wet polarity", 0, {"auto", "+", "-"});
-}
+void initPolarity(IParam& p) { p.InitEnum("wet polarity", 0, {"auto", "+", "-"}); }
 
 using Init = std::function<void(IParam&)>;
 

@@ -195,8 +195,7 @@ TEST(PluginBase, EditorMessagesArriveSynchronously) {
 
 TEST(PluginBase, HostEditRecordCountsWhatDoesNotFit) {
     RecordingPlugin plug;
-    for (int i = 0; i < IPlugTestBase::kMaxHostEdits + 3; ++i)
-        plug.EndInformHostOfParamChange(0);
+    for (int i = 0; i < IPlugTestBase::kMaxHostEdits + 3; ++i) plug.EndInformHostOfParamChange(0);
     EXPECT_EQ(static_cast<int>(plug.HostEdits().size()), IPlugTestBase::kMaxHostEdits);
     EXPECT_EQ(plug.DroppedHostEdits(), 3);
 }
@@ -212,8 +211,7 @@ TEST(PluginBase, DefaultStateIsTheParameterValues) {
 
     RecordingPlugin other;
     EXPECT_EQ(other.UnserializeState(chunk, 0), 24);
-    for (int i = 0; i < 3; ++i)
-        EXPECT_EQ(other.GetParam(i)->Value(), plug.GetParam(i)->Value()) << i;
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(other.GetParam(i)->Value(), plug.GetParam(i)->Value()) << i;
     EXPECT_TRUE(other.calls.empty()); // restoring reports nothing by itself
 
     // a chunk that stops inside the second value applies the first and keeps the rest
@@ -227,8 +225,7 @@ TEST(PluginBase, DefaultStateIsTheParameterValues) {
 
     // stored values go through the parameter's rules
     ByteChunk wild;
-    for (double v : {9.0, 2.6, std::numeric_limits<double>::quiet_NaN()})
-        wild.Put(&v);
+    for (double v : {9.0, 2.6, std::numeric_limits<double>::quiet_NaN()}) wild.Put(&v);
     RecordingPlugin fourth;
     EXPECT_EQ(fourth.UnserializeState(wild, 0), 24);
     EXPECT_EQ(fourth.GetParam(0)->Value(), 1.0);

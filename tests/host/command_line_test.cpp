@@ -9,104 +9,102 @@ using veskhost::CommandLine;
 
 namespace {
 std::vector<std::string> split(const std::string& line) {
-  // Words separated by blanks; '|' stands for a blank inside a word.
-  std::vector<std::string> out;
-  std::istringstream in(line);
-  for (std::string w; in >> w;) {
-    for (char& c : w)
-      if (c == '|')
-        c = ' ';
-    out.push_back(w);
-  }
-  return out;
+    // Words separated by blanks; '|' stands for a blank inside a word.
+    std::vector<std::string> out;
+    std::istringstream in(line);
+    for (std::string w; in >> w;) {
+        for (char& c : w)
+            if (c == '|') c = ' ';
+        out.push_back(w);
+    }
+    return out;
 }
 CommandLine parse(const std::string& line) {
-  const auto args = split(line);
-  return CommandLine::parse(args);
+    const auto args = split(line);
+    return CommandLine::parse(args);
 }
 } // namespace
 
 TEST(CommandLine, InfoAndHelp) {
-  const CommandLine info = parse("info Vesk.vst3");
-  EXPECT_EQ(info.command, CommandLine::Command::Info);
-  EXPECT_EQ(info.plugin, "Vesk.vst3");
-  EXPECT_EQ(parse("--help").command, CommandLine::Command::Help);
+    const CommandLine info = parse("info Vesk.vst3");
+    EXPECT_EQ(info.command, CommandLine::Command::Info);
+    EXPECT_EQ(info.plugin, "Vesk.vst3");
+    EXPECT_EQ(parse("--help").command, CommandLine::Command::Help);
 }
 
 TEST(CommandLine, RenderWithEveryOption) {
-  const CommandLine cl = parse(
-      "render Vesk.vst3 --signal sweep --seconds 1.5 --channels 1 --out o.wav --rate 44100 --block 17 "
-      "--precision 32 --set flt|hz=1200 mix=-3.5 --set Bypass=0 --automate 0.25:flt|hz=300 1:order=2 "
-      "--cc 0.5:7:127 0:1:0 --state-in a.bin --state-out b.bin");
-  EXPECT_EQ(cl.command, CommandLine::Command::Render);
-  EXPECT_EQ(cl.plugin, "Vesk.vst3");
-  EXPECT_EQ(cl.signal, veskhost::SignalKind::Sweep);
-  EXPECT_EQ(cl.seconds, 1.5);
-  EXPECT_EQ(cl.channels, 1);
-  EXPECT_EQ(cl.outputPath, "o.wav");
-  EXPECT_EQ(cl.rate, 44100);
-  EXPECT_EQ(cl.block, 17);
-  EXPECT_EQ(cl.precision, 32);
-  ASSERT_EQ(cl.settings.size(), 3u);
-  EXPECT_EQ(cl.settings[0].name, "flt hz");
-  EXPECT_EQ(cl.settings[0].plain, 1200.0);
-  EXPECT_EQ(cl.settings[1].name, "mix");
-  EXPECT_EQ(cl.settings[1].plain, -3.5);
-  EXPECT_EQ(cl.settings[2].name, "Bypass");
-  ASSERT_EQ(cl.automation.size(), 2u);
-  EXPECT_EQ(cl.automation[0].seconds, 0.25);
-  EXPECT_EQ(cl.automation[0].name, "flt hz");
-  EXPECT_EQ(cl.automation[0].plain, 300.0);
-  EXPECT_EQ(cl.automation[1].seconds, 1.0);
-  EXPECT_EQ(cl.automation[1].name, "order");
-  ASSERT_EQ(cl.controllers.size(), 2u);
-  EXPECT_EQ(cl.controllers[0].seconds, 0.5);
-  EXPECT_EQ(cl.controllers[0].controller, 7);
-  EXPECT_EQ(cl.controllers[0].value, 127);
-  EXPECT_EQ(cl.stateIn, "a.bin");
-  EXPECT_EQ(cl.stateOut, "b.bin");
+    const CommandLine cl = parse(
+        "render Vesk.vst3 --signal sweep --seconds 1.5 --channels 1 --out o.wav --rate 44100 --block 17 "
+        "--precision 32 --set flt|hz=1200 mix=-3.5 --set Bypass=0 --automate 0.25:flt|hz=300 1:order=2 "
+        "--cc 0.5:7:127 0:1:0 --state-in a.bin --state-out b.bin");
+    EXPECT_EQ(cl.command, CommandLine::Command::Render);
+    EXPECT_EQ(cl.plugin, "Vesk.vst3");
+    EXPECT_EQ(cl.signal, veskhost::SignalKind::Sweep);
+    EXPECT_EQ(cl.seconds, 1.5);
+    EXPECT_EQ(cl.channels, 1);
+    EXPECT_EQ(cl.outputPath, "o.wav");
+    EXPECT_EQ(cl.rate, 44100);
+    EXPECT_EQ(cl.block, 17);
+    EXPECT_EQ(cl.precision, 32);
+    ASSERT_EQ(cl.settings.size(), 3u);
+    EXPECT_EQ(cl.settings[0].name, "flt hz");
+    EXPECT_EQ(cl.settings[0].plain, 1200.0);
+    EXPECT_EQ(cl.settings[1].name, "mix");
+    EXPECT_EQ(cl.settings[1].plain, -3.5);
+    EXPECT_EQ(cl.settings[2].name, "Bypass");
+    ASSERT_EQ(cl.automation.size(), 2u);
+    EXPECT_EQ(cl.automation[0].seconds, 0.25);
+    EXPECT_EQ(cl.automation[0].name, "flt hz");
+    EXPECT_EQ(cl.automation[0].plain, 300.0);
+    EXPECT_EQ(cl.automation[1].seconds, 1.0);
+    EXPECT_EQ(cl.automation[1].name, "order");
+    ASSERT_EQ(cl.controllers.size(), 2u);
+    EXPECT_EQ(cl.controllers[0].seconds, 0.5);
+    EXPECT_EQ(cl.controllers[0].controller, 7);
+    EXPECT_EQ(cl.controllers[0].value, 127);
+    EXPECT_EQ(cl.stateIn, "a.bin");
+    EXPECT_EQ(cl.stateOut, "b.bin");
 }
 
 TEST(CommandLine, RenderDefaultsAndPluginAfterOptions) {
-  const CommandLine cl = parse("render --in x.wav --out y.wav Vesk.vst3");
-  EXPECT_EQ(cl.plugin, "Vesk.vst3");
-  EXPECT_EQ(cl.inputPath, "x.wav");
-  EXPECT_FALSE(cl.signal);
-  EXPECT_FALSE(cl.rate);
-  EXPECT_EQ(cl.block, 512);
-  EXPECT_EQ(cl.precision, 64);
+    const CommandLine cl = parse("render --in x.wav --out y.wav Vesk.vst3");
+    EXPECT_EQ(cl.plugin, "Vesk.vst3");
+    EXPECT_EQ(cl.inputPath, "x.wav");
+    EXPECT_FALSE(cl.signal);
+    EXPECT_FALSE(cl.rate);
+    EXPECT_EQ(cl.block, 512);
+    EXPECT_EQ(cl.precision, 64);
 }
 
 TEST(CommandLine, RejectsBadCommandLines) {
-  const char* bad[] = {
-      "",
-      "play Vesk.vst3",
-      "info",
-      "info a b",
-      "info Vesk.vst3 --out x.wav",
-      "render Vesk.vst3 --out o.wav",                           // no input
-      "render Vesk.vst3 --in i.wav --signal sine --out o.wav",  // two inputs
-      "render Vesk.vst3 --signal sine",                         // no output
-      "render --signal sine --out o.wav",                       // no plug-in
-      "render Vesk.vst3 --signal square --out o.wav",
-      "render Vesk.vst3 --in i.wav --seconds 2 --out o.wav",
-      "render Vesk.vst3 --signal sine --seconds 0 --out o.wav",
-      "render Vesk.vst3 --signal sine --seconds abc --out o.wav",
-      "render Vesk.vst3 --signal sine --channels 3 --out o.wav",
-      "render Vesk.vst3 --signal sine --precision 48 --out o.wav",
-      "render Vesk.vst3 --signal sine --block 0 --out o.wav",
-      "render Vesk.vst3 --signal sine --rate 44100.5 --out o.wav",
-      "render Vesk.vst3 --signal sine --set mix --out o.wav",
-      "render Vesk.vst3 --signal sine --set mix=loud --out o.wav",
-      "render Vesk.vst3 --signal sine --set mix=nan --out o.wav",
-      "render Vesk.vst3 --signal sine --automate mix=1 --out o.wav",
-      "render Vesk.vst3 --signal sine --automate -1:mix=1 --out o.wav",
-      "render Vesk.vst3 --signal sine --cc 1:128:0 --out o.wav",
-      "render Vesk.vst3 --signal sine --cc 1:7:200 --out o.wav",
-      "render Vesk.vst3 --signal sine --cc 1:7 --out o.wav",
-      "render Vesk.vst3 --signal sine --out",
-      "render Vesk.vst3 --signal sine --out o.wav --loud",
-  };
-  for (const char* line : bad)
-    EXPECT_THROW(parse(line), veskhost::UsageError) << line;
+    const char* bad[] = {
+        "",
+        "play Vesk.vst3",
+        "info",
+        "info a b",
+        "info Vesk.vst3 --out x.wav",
+        "render Vesk.vst3 --out o.wav",                          // no input
+        "render Vesk.vst3 --in i.wav --signal sine --out o.wav", // two inputs
+        "render Vesk.vst3 --signal sine",                        // no output
+        "render --signal sine --out o.wav",                      // no plug-in
+        "render Vesk.vst3 --signal square --out o.wav",
+        "render Vesk.vst3 --in i.wav --seconds 2 --out o.wav",
+        "render Vesk.vst3 --signal sine --seconds 0 --out o.wav",
+        "render Vesk.vst3 --signal sine --seconds abc --out o.wav",
+        "render Vesk.vst3 --signal sine --channels 3 --out o.wav",
+        "render Vesk.vst3 --signal sine --precision 48 --out o.wav",
+        "render Vesk.vst3 --signal sine --block 0 --out o.wav",
+        "render Vesk.vst3 --signal sine --rate 44100.5 --out o.wav",
+        "render Vesk.vst3 --signal sine --set mix --out o.wav",
+        "render Vesk.vst3 --signal sine --set mix=loud --out o.wav",
+        "render Vesk.vst3 --signal sine --set mix=nan --out o.wav",
+        "render Vesk.vst3 --signal sine --automate mix=1 --out o.wav",
+        "render Vesk.vst3 --signal sine --automate -1:mix=1 --out o.wav",
+        "render Vesk.vst3 --signal sine --cc 1:128:0 --out o.wav",
+        "render Vesk.vst3 --signal sine --cc 1:7:200 --out o.wav",
+        "render Vesk.vst3 --signal sine --cc 1:7 --out o.wav",
+        "render Vesk.vst3 --signal sine --out",
+        "render Vesk.vst3 --signal sine --out o.wav --loud",
+    };
+    for (const char* line : bad) EXPECT_THROW(parse(line), veskhost::UsageError) << line;
 }

@@ -31,7 +31,8 @@ struct Outer {
 
 struct MessageFormatter {
     static std::string format(const plog::Record& r) {
-        return std::to_string(r.getTime().time) + "." + std::to_string(r.getTime().millitm) + " " + r.getMessage() + "\n";
+        return std::to_string(r.getTime().time) + "." + std::to_string(r.getTime().millitm) + " " +
+               r.getMessage() + "\n";
     }
 };
 
@@ -77,7 +78,8 @@ TEST(Log, FunctionNameIsQualifiedWithoutSignature) {
     } cases[] = {
         {"void logBuildInfo()", "logBuildInfo"},
         {"virtual int Vesk::UnserializeState(const iplug::ByteChunk&, int)", "Vesk::UnserializeState"},
-        {"void plimo::HostInfoModel<Owner>::updateBufSize(uint64_t) [with Owner = Vesk; uint64_t = long unsigned int]",
+        {"void plimo::HostInfoModel<Owner>::updateBufSize(uint64_t) [with Owner = Vesk; uint64_t = long "
+         "unsigned int]",
          "plimo::HostInfoModel<Vesk>::updateBufSize"},
         {"void plimo::midi_cc::CCMediator<Plugin>::UpdateMidiControllableUI() [with Plugin = Vesk]",
          "plimo::midi_cc::CCMediator<Vesk>::UpdateMidiControllableUI"},
@@ -110,7 +112,8 @@ TEST(Log, ConsoleAppenderWritesEachFormattedLineToItsOutput) {
     ::close(fds[1]);
     std::string text;
     char buffer[1024];
-    for (ssize_t n; (n = ::read(fds[0], buffer, sizeof buffer)) > 0;) text.append(buffer, static_cast<std::size_t>(n));
+    for (ssize_t n; (n = ::read(fds[0], buffer, sizeof buffer)) > 0;)
+        text.append(buffer, static_cast<std::size_t>(n));
     ::close(fds[0]);
     EXPECT_EQ(text, "1700000000.42 first 1234567\n5.999 " + std::string(3000, 'x') + "\n");
 }

@@ -88,15 +88,17 @@ TEST_P(Vst3Processing, MatchesThePluginClass) {
         for (int ch = 0; ch < channels; ++ch)
             for (int i = 0; i < n; ++i) {
                 ASSERT_TRUE(std::isfinite(got[ch][i]));
-                const double expected = precision == kSample32 ? static_cast<float>(want[ch][i]) : want[ch][i];
+                const double expected =
+                    precision == kSample32 ? static_cast<float>(want[ch][i]) : want[ch][i];
                 ASSERT_EQ(got[ch][i], expected) << "block " << b << " ch " << ch << " frame " << i;
             }
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(RatesChannelsPrecisions, Vst3Processing,
-                         ::testing::Combine(::testing::Values(44100.0, 48000.0, 96000.0), ::testing::Values(1, 2),
-                                            ::testing::Values(kSample32, kSample64), ::testing::Bool()));
+                         ::testing::Combine(::testing::Values(44100.0, 48000.0, 96000.0),
+                                            ::testing::Values(1, 2), ::testing::Values(kSample32, kSample64),
+                                            ::testing::Bool()));
 
 TEST(Vst3Module, BusArrangementsAreMonoOrStereoOnly) {
     LoadedModule module;
@@ -183,7 +185,8 @@ TEST(Vst3State, RoundTripThroughSmallReads) {
         Instance b(module);
         ASSERT_EQ(loadState(b, saved, readChunk), kResultOk) << readChunk;
         EXPECT_EQ(b.controller->getParamNormalized(kBypassId), 1.0);
-        EXPECT_EQ(b.controller->getParamNormalized(Vesk::ParamOrder), a.controller->getParamNormalized(Vesk::ParamOrder));
+        EXPECT_EQ(b.controller->getParamNormalized(Vesk::ParamOrder),
+                  a.controller->getParamNormalized(Vesk::ParamOrder));
         EXPECT_EQ(saveState(b), saved) << readChunk;
     }
 }
@@ -235,7 +238,8 @@ TEST(Vst3Midi, ControllerMovesBoundParameterAndTellsTheHost) {
     render.block(makeSignal(2, 64, 0), {{kFirstCCId + 20, 5, 127.0 / 127.0}});
     EXPECT_EQ(render.instance.controller->getParamNormalized(Vesk::ParamOrder), 1.0);
     ASSERT_EQ(render.outputChanges.getParameterCount(), 1);
-    EXPECT_EQ(render.outputChanges.getParameterData(0)->getParameterId(), static_cast<ParamID>(Vesk::ParamOrder));
+    EXPECT_EQ(render.outputChanges.getParameterData(0)->getParameterId(),
+              static_cast<ParamID>(Vesk::ParamOrder));
 
     EXPECT_TRUE(handler.edits.empty()); // never from the audio thread
     context.fireTimers();

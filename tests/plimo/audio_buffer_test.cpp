@@ -19,43 +19,24 @@ std::atomic<long> allocations{0};
 
 void* countedAlloc(std::size_t n) {
     allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(n ? n : 1))
-        return p;
+    if (void* p = std::malloc(n ? n : 1)) return p;
     throw std::bad_alloc();
 }
 } // namespace
 
-void* operator new(std::size_t n) {
-    return countedAlloc(n);
-}
-void* operator new[](std::size_t n) {
-    return countedAlloc(n);
-}
+void* operator new(std::size_t n) { return countedAlloc(n); }
+void* operator new[](std::size_t n) { return countedAlloc(n); }
 void* operator new(std::size_t n, const std::nothrow_t&) noexcept {
     allocations.fetch_add(1, std::memory_order_relaxed);
     return std::malloc(n ? n : 1);
 }
-void* operator new[](std::size_t n, const std::nothrow_t& t) noexcept {
-    return operator new(n, t);
-}
-void operator delete(void* p) noexcept {
-    std::free(p);
-}
-void operator delete[](void* p) noexcept {
-    std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept {
-    std::free(p);
-}
-void operator delete[](void* p, std::size_t) noexcept {
-    std::free(p);
-}
-void operator delete(void* p, const std::nothrow_t&) noexcept {
-    std::free(p);
-}
-void operator delete[](void* p, const std::nothrow_t&) noexcept {
-    std::free(p);
-}
+void* operator new[](std::size_t n, const std::nothrow_t& t) noexcept { return operator new(n, t); }
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete[](void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
+void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); }
 
 namespace {
 
@@ -112,11 +93,9 @@ TEST_F(AudioBufferTest, DefaultIsTwoChannelsOf512Zeros) {
     EXPECT_EQ(b.getNumFrames(), 512u);
     EXPECT_EQ(b.getChanPtr(1), b.getChanPtr(0) + 512);
     for (std::uint64_t c = 0; c < 2; ++c) {
-        for (std::uint64_t i = 0; i < 512; ++i)
-            ASSERT_EQ(b.getChanPtr(c)[i], 0.0);
+        for (std::uint64_t i = 0; i < 512; ++i) ASSERT_EQ(b.getChanPtr(c)[i], 0.0);
     }
-    for (std::uint64_t c = 2; c < 16; ++c)
-        EXPECT_EQ(b.getChanPtrs()[c], nullptr) << c;
+    for (std::uint64_t c = 2; c < 16; ++c) EXPECT_EQ(b.getChanPtrs()[c], nullptr) << c;
     EXPECT_EQ(b.getChanPtr(99), nullptr);
     EXPECT_EQ(records(), Records{});
 }
@@ -129,10 +108,8 @@ TEST_F(AudioBufferTest, ShapeChangesKeepElementsInPlace) {
     ASSERT_EQ(b.getNumChans(), 1u);
     ASSERT_EQ(b.getNumFrames(), 1024u);
     EXPECT_EQ(b.getChanPtr(1), nullptr);
-    for (std::uint64_t i = 0; i < 512; ++i)
-        ASSERT_EQ(b.getChanPtr(0)[i], static_cast<double>(i));
-    for (std::uint64_t i = 512; i < 1024; ++i)
-        ASSERT_EQ(b.getChanPtr(0)[i], 0.0);
+    for (std::uint64_t i = 0; i < 512; ++i) ASSERT_EQ(b.getChanPtr(0)[i], static_cast<double>(i));
+    for (std::uint64_t i = 512; i < 1024; ++i) ASSERT_EQ(b.getChanPtr(0)[i], 0.0);
 
     // With two channels a new frame count moves channel 1's samples: the block is reinterpreted.
     AudioBuffer two;
@@ -191,8 +168,7 @@ TEST_F(AudioBufferTest, TooManyChannelsAreClampedTo16) {
     // Exactly 17 pointers: the 17th is never read.
     std::vector<double> samples(17 * 8, 1.0);
     std::vector<double*> ptrs(17);
-    for (std::size_t c = 0; c < 17; ++c)
-        ptrs[c] = samples.data() + c * 8;
+    for (std::size_t c = 0; c < 17; ++c) ptrs[c] = samples.data() + c * 8;
     AudioBuffer w = AudioBuffer::wrap(ptrs.data(), 17, 8);
     EXPECT_TRUE(w.isWrapping());
     EXPECT_EQ(w.getNumChans(), 16u);
@@ -313,8 +289,7 @@ TEST_F(AudioBufferTest, ArithmeticUsesTheCommonShape) {
         AudioBuffer other = owning(2, 512);
         other *= 0.0;
         for (std::uint64_t ch = 0; ch < 2; ++ch) {
-            for (std::uint64_t i = 0; i < 512; ++i)
-                other.getChanPtr(ch)[i] = 0.5 + static_cast<double>(ch);
+            for (std::uint64_t i = 0; i < 512; ++i) other.getChanPtr(ch)[i] = 0.5 + static_cast<double>(ch);
         }
         records();
         c.apply(own, other);

@@ -55,13 +55,10 @@ TEST(HostInfoModelConcurrency, AudioResetAndEditorThreadsShareTheModel) {
     std::thread audio([&] {
         start.arrive_and_wait();
         for (int block = 0; block < kMaxBlocks; ++block) {
-            if (block >= kBlocks && editorTakes.load(std::memory_order_relaxed) >= 100)
-                break;
+            if (block >= kBlocks && editorTakes.load(std::memory_order_relaxed) >= 100) break;
             plugin.samplePos.store(static_cast<double>(block) * 64.0, std::memory_order_relaxed);
-            if (block % 5000 == 0)
-                plugin.inputs[1].store(block % 10000 == 0, std::memory_order_relaxed);
-            if (block % 7000 == 0)
-                plugin.sampleRate.store(block % 14000 == 0 ? 48000.0 : 44100.0);
+            if (block % 5000 == 0) plugin.inputs[1].store(block % 10000 == 0, std::memory_order_relaxed);
+            if (block % 7000 == 0) plugin.sampleRate.store(block % 14000 == 0 ? 48000.0 : 44100.0);
             model.updateBufSize(blockSize(block));
             lastBlock = block;
         }
@@ -87,8 +84,7 @@ TEST(HostInfoModelConcurrency, AudioResetAndEditorThreadsShareTheModel) {
         while (!audioDone.load(std::memory_order_acquire)) {
             const auto c = model.takeChanges();
             editorTakes.fetch_add(1, std::memory_order_relaxed);
-            if (c.sampleRateChanged || c.bufSizeChanged)
-                ++taken;
+            if (c.sampleRateChanged || c.bufSizeChanged) ++taken;
             valuesValid = valuesValid &&
                           (c.sampleRate == 0 || c.sampleRate == 44100 || c.sampleRate == 48000) &&
                           (c.bufSize == 0 || c.bufSize == 64 || c.bufSize == 128) && c.inputChans <= 2 &&

@@ -43,8 +43,7 @@ TEST(SoftClipper, PluginSettings) {
         {-2.0, -1.91614, 5e-6},  {-7.0, -c.ceiling, 0.0},
         {1e300, c.ceiling, 0.0}, {c.clipPoint, c.ceiling, 0.0},
     };
-    for (const Case& k : cases)
-        EXPECT_NEAR(c.clip(k.in), k.out, k.tol) << k.in;
+    for (const Case& k : cases) EXPECT_NEAR(c.clip(k.in), k.out, k.tol) << k.in;
 }
 
 TEST(SoftClipper, CurveIsContinuousWithContinuousSlope) {
@@ -57,8 +56,7 @@ TEST(SoftClipper, CurveIsContinuousWithContinuousSlope) {
         EXPECT_NEAR(slopeBelow, slopeAbove, 1e-4) << x;
     }
     // Odd symmetry; both zeros pass unchanged.
-    for (double x : {0.3, 1.2, 4.0, 9.0})
-        EXPECT_EQ(c.clip(-x), -c.clip(x));
+    for (double x : {0.3, 1.2, 4.0, 9.0}) EXPECT_EQ(c.clip(-x), -c.clip(x));
     EXPECT_TRUE(std::signbit(c.clip(-0.0)));
     EXPECT_EQ(c.clip(0.0), 0.0);
 }

@@ -110,12 +110,10 @@ TEST(StateVariableFilter, BlockAndSampleProcessingAgreeAndCountZeroDoesNothing) 
     a.setResonance(0.8);
     b.setResonance(0.8);
     std::vector<double> x(64);
-    for (std::size_t i = 0; i < x.size(); ++i)
-        x[i] = std::sin(0.3 * static_cast<double>(i));
+    for (std::size_t i = 0; i < x.size(); ++i) x[i] = std::sin(0.3 * static_cast<double>(i));
     std::vector<double> y = x;
     a.process(x.data(), x.size());
-    for (double& v : y)
-        v = b.processSample(v);
+    for (double& v : y) v = b.processSample(v);
     EXPECT_EQ(x, y);
     const double s1 = a.s1, s2 = a.s2;
     a.process(nullptr, 0);

@@ -43,7 +43,8 @@ public:
         std::string text;
         char buffer[4096];
         ssize_t n;
-        while ((n = ::read(fds_[0], buffer, sizeof buffer)) > 0) text.append(buffer, static_cast<std::size_t>(n));
+        while ((n = ::read(fds_[0], buffer, sizeof buffer)) > 0)
+            text.append(buffer, static_cast<std::size_t>(n));
         return text;
     }
     std::vector<std::string> lines() {
@@ -72,7 +73,8 @@ struct Instance {
 };
 
 std::int64_t nowMs() {
-    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::system_clock::now().time_since_epoch())
         .count();
 }
 
@@ -152,8 +154,11 @@ TEST_F(StatefulLoggerTest, FormatsTheLineColumnByColumn) {
         {plog::verbose, 1, 2, "v", stamp("     1", "2") + "VERB   v\n"},
         {plog::none, 1, 2, "n", stamp("     1", "2") + "NONE   n\n"},
         {static_cast<plog::Severity>(9), 1, 2, "odd", stamp("     1", "2") + "NONE   odd\n"},
-        {plog::debug, 18446744073709551615ull, 18446744073709551615ull, "Gr\xc3\xbc\xc3\x9f" "e \xe2\x82\xac",
-         stamp("18446744073709551615", "18446744073709551615") + "DEBUG  Gr\xc3\xbc\xc3\x9f" "e \xe2\x82\xac\n"},
+        {plog::debug, 18446744073709551615ull, 18446744073709551615ull,
+         "Gr\xc3\xbc\xc3\x9f"
+         "e \xe2\x82\xac",
+         stamp("18446744073709551615", "18446744073709551615") + "DEBUG  Gr\xc3\xbc\xc3\x9f"
+                                                                 "e \xe2\x82\xac\n"},
     };
     for (const Case& c : cases) {
         const plimo::StatefulFormatter formatter([&] { return c.instance; }, [&] { return c.counter; });
@@ -178,7 +183,8 @@ TEST_F(StatefulLoggerTest, TimeIsLocalWithZeroFilledFields) {
     };
     const plimo::StatefulFormatter formatter([] { return 0ull; }, [] { return 0ull; });
     for (const Case& c : cases) {
-        plog::Record record(plog::debug, "void f()", 1, plog::RecordTime{static_cast<std::time_t>(c.seconds), c.ms});
+        plog::Record record(plog::debug, "void f()", 1,
+                            plog::RecordTime{static_cast<std::time_t>(c.seconds), c.ms});
         record << "t";
         EXPECT_EQ(formatter.formatRecord(record), c.expected + stamp("     0", "0") + "DEBUG  t\n");
     }
@@ -204,7 +210,8 @@ TEST_F(StatefulLoggerTest, OneInstanceWritesEachAdmittedRecordOnce) {
     EXPECT_EQ(afterTime(lines[1]), stamp("     5", "0") + "WARN   warned\n");
     for (const auto& line : lines) {
         bool matched = false;
-        for (std::int64_t ms = before; ms <= after && !matched; ++ms) matched = line.compare(0, 12, zoneClock(ms)) == 0;
+        for (std::int64_t ms = before; ms <= after && !matched; ++ms)
+            matched = line.compare(0, 12, zoneClock(ms)) == 0;
         EXPECT_TRUE(matched) << line;
     }
 }

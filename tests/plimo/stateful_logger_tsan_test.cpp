@@ -48,7 +48,8 @@ TEST(StatefulLoggerConcurrency, SinksComeAndGoWhileOthersLog) {
     std::thread reader([&] {
         char buffer[8192];
         ssize_t n;
-        while ((n = ::read(fds[0], buffer, sizeof buffer)) > 0) output.append(buffer, static_cast<std::size_t>(n));
+        while ((n = ::read(fds[0], buffer, sizeof buffer)) > 0)
+            output.append(buffer, static_cast<std::size_t>(n));
     });
 
     auto steady = std::make_unique<Instance>(kSteadyInstance, fds[1]);
@@ -61,8 +62,10 @@ TEST(StatefulLoggerConcurrency, SinksComeAndGoWhileOthersLog) {
     for (int t = 0; t < kLoggingThreads; ++t)
         threads.emplace_back([&, t] {
             for (int i = 0; i < kRecordsPerThread; ++i) {
-                if (i % 7 == 0) PLOGW << "L" << t << " #" << i;
-                else PLOGD << "L" << t << " #" << i;
+                if (i % 7 == 0)
+                    PLOGW << "L" << t << " #" << i;
+                else
+                    PLOGD << "L" << t << " #" << i;
             }
             loggersLeft.fetch_sub(1);
         });
@@ -81,8 +84,8 @@ TEST(StatefulLoggerConcurrency, SinksComeAndGoWhileOthersLog) {
     ::close(fds[0]);
 
     // Every line whole and well formed.
-    static const std::regex pattern(std::string(R"(\d\d:\d\d:\d\d\.\d{3}  \| ( *\d+) \| Vesk _)") + VESK_FORMAT_WORD +
-                                    R"(_(\d+) (DEBUG|WARN ) {2}([LC]\d+ #\d+))");
+    static const std::regex pattern(std::string(R"(\d\d:\d\d:\d\d\.\d{3}  \| ( *\d+) \| Vesk _)") +
+                                    VESK_FORMAT_WORD + R"(_(\d+) (DEBUG|WARN ) {2}([LC]\d+ #\d+))");
     std::map<std::uint64_t, std::vector<Line>> linesOf;
     std::size_t start = 0;
     for (std::size_t end; (end = output.find('\n', start)) != std::string::npos; start = end + 1) {
@@ -111,7 +114,8 @@ TEST(StatefulLoggerConcurrency, SinksComeAndGoWhileOthersLog) {
             EXPECT_TRUE(churnRecords.insert(line.message).second) << "twice: " << line.message;
         }
     }
-    for (int t = 0; t < kLoggingThreads; ++t) EXPECT_EQ(nextOfThread["L" + std::to_string(t)], kRecordsPerThread);
+    for (int t = 0; t < kLoggingThreads; ++t)
+        EXPECT_EQ(nextOfThread["L" + std::to_string(t)], kRecordsPerThread);
     EXPECT_EQ(churnRecords.size(), static_cast<std::size_t>(kChurnThreads * kInstancesPerChurnThread));
 
     // A passing instance wrote its own record, and no record twice.
@@ -119,7 +123,8 @@ TEST(StatefulLoggerConcurrency, SinksComeAndGoWhileOthersLog) {
         for (int i = 0; i < kInstancesPerChurnThread; ++i) {
             const auto& lines = linesOf[static_cast<std::uint64_t>(c * kInstancesPerChurnThread + i)];
             std::set<std::string> seen;
-            for (const Line& line : lines) EXPECT_TRUE(seen.insert(line.message).second) << "twice: " << line.message;
+            for (const Line& line : lines)
+                EXPECT_TRUE(seen.insert(line.message).second) << "twice: " << line.message;
             EXPECT_EQ(seen.count("C" + std::to_string(c) + " #" + std::to_string(i)), 1u);
             for (const Line& line : lines) EXPECT_EQ(line.counter, 0u);
         }

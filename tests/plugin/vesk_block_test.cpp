@@ -83,7 +83,8 @@ TEST(VeskBlock, FrontDeclickFadesInTheFirstBlockOnly) {
     // a constant input gives 0 from the next block on, with no fade
     auto w = transparentVesk(1);
     runBlock(*w, stereo(std::vector<double>(8, 0.25)));
-    for (double o : channelOf(runBlock(*w, stereo(std::vector<double>(8, 0.25))), 0)) EXPECT_NEAR(o, 0.0, 1e-15);
+    for (double o : channelOf(runBlock(*w, stereo(std::vector<double>(8, 0.25))), 0))
+        EXPECT_NEAR(o, 0.0, 1e-15);
 }
 
 TEST(VeskBlock, SilenceDeclickClampsAndFadesOut) {
@@ -127,7 +128,8 @@ TEST(VeskBlock, WetGainRampsToItsTargetOnTheLastFrame) {
         for (int i = 0; i < 4; ++i) EXPECT_NEAR(out[i], sign * 0.2 * factors[i], 1e-12) << i;
         EXPECT_EQ(v->wetGain, 1.0);
         // the next block does not ramp
-        for (double o : channelOf(runBlock(*v, stereo(std::vector<double>(4, 0.2))), 1)) EXPECT_NEAR(o, sign * 0.2, 1e-12);
+        for (double o : channelOf(runBlock(*v, stereo(std::vector<double>(4, 0.2))), 1))
+            EXPECT_NEAR(o, sign * 0.2, 1e-12);
     }
 }
 
@@ -142,7 +144,8 @@ TEST(VeskBlock, ResetEndsARampAtOnce) {
     v->ResetProcessing();
     setParam(*v, Vesk::ParamWet, 0.8);
     v->ResetProcessing();
-    for (double o : channelOf(runBlock(*v, stereo(std::vector<double>(4, 0.5))), 0)) EXPECT_NEAR(o, 0.4, 1e-12);
+    for (double o : channelOf(runBlock(*v, stereo(std::vector<double>(4, 0.5))), 0))
+        EXPECT_NEAR(o, 0.4, 1e-12);
 }
 
 TEST(VeskBlock, SampleRateGainOfTheDerivative) {
@@ -155,7 +158,8 @@ TEST(VeskBlock, SampleRateGainOfTheDerivative) {
         for (int i = 0; i < 8; ++i) x[i] = 0.001 * i * i;
         runBlock(*v, stereo(x));
         for (int i = 0; i < 8; ++i) x[i] = 0.001 * (i + 8) * (i + 8);
-        for (double o : channelOf(runBlock(*v, stereo(x)), 0)) EXPECT_NEAR(o, 0.002 * r.gain, 1e-12) << r.rate;
+        for (double o : channelOf(runBlock(*v, stereo(x)), 0))
+            EXPECT_NEAR(o, 0.002 * r.gain, 1e-12) << r.rate;
     }
 }
 
@@ -248,7 +252,8 @@ TEST(VeskBlock, OddBlockSizesStayInsideTheBlock) {
             double* outs[2] = {out0.data(), out1.data()};
             v->ProcessBlock(ins, outs, n);
             for (int i = 0; i < n; ++i) {
-                ASSERT_TRUE(std::isfinite(out0[i]) && std::isfinite(out1[i])) << order << " " << n << " " << i;
+                ASSERT_TRUE(std::isfinite(out0[i]) && std::isfinite(out1[i]))
+                    << order << " " << n << " " << i;
             }
         }
         EXPECT_GE(v->scratchBuffers[0].getNumFrames(), 8192u);
@@ -273,7 +278,8 @@ TEST(VeskBlock, NonFiniteInputDoesNotStay) {
                 for (int k = 0; k < 2; ++k) {
                     const auto out = runBlock(*v, stereo(std::vector<double>(64, 0.25)));
                     for (const auto& ch : out) {
-                        for (double o : ch) ASSERT_TRUE(std::isfinite(o)) << order << " " << pos << " " << b << " " << k;
+                        for (double o : ch)
+                            ASSERT_TRUE(std::isfinite(o)) << order << " " << pos << " " << b << " " << k;
                     }
                 }
             }
@@ -296,7 +302,9 @@ TEST(VeskBlock, UnusableSampleRateKeepsTheLastOne) {
 // read its settings and before its first channel. Stands for another thread that lands mid-block.
 class MidBlockAction : public plog::IAppender {
 public:
-    explicit MidBlockAction(std::function<void()> f) : action(std::move(f)) { plog::init<0>(plog::debug, this); }
+    explicit MidBlockAction(std::function<void()> f) : action(std::move(f)) {
+        plog::init<0>(plog::debug, this);
+    }
     ~MidBlockAction() override {
         plog::get<0>()->editAppenders([this](std::vector<plog::IAppender*>& sinks) {
             sinks.erase(std::remove(sinks.begin(), sinks.end(), this), sinks.end());

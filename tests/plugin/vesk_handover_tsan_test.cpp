@@ -34,7 +34,8 @@ TEST(VeskHandover, AutomationEditsBurstsAndResetsAtOnce) {
                     s = 2.0 * ((seed >> 8) * (1.0 / 16777216.0) - 0.5);
                 }
             }
-            const int autoParams[] = {Vesk::ParamCompressionAmnt, Vesk::ParamWet, Vesk::ParamFltHz, Vesk::ParamOrder};
+            const int autoParams[] = {Vesk::ParamCompressionAmnt, Vesk::ParamWet, Vesk::ParamFltHz,
+                                      Vesk::ParamOrder};
             const int p = autoParams[b % 4];
             v->GetParam(p)->SetNormalized(std::fmod(0.173 * static_cast<double>(b), 1.0));
             v->OnParamChange(p, iplug::kHost, 0);

@@ -1,6 +1,6 @@
 // Driving bound parameters from controllers allocates nothing on the audio thread in steady state.
-#include "support/VeskFixture.h"
 #include "plimo/midi_cc/CCMediator.h"
+#include "support/VeskFixture.h"
 #include "tests/support/AllocationCounter.h"
 
 #include <gtest/gtest.h>
@@ -45,7 +45,7 @@ TEST(VeskMidiRealtime, ControllersDrivingBindingsAllocateNothing) {
         for (int i = 0; i < 256; ++i) in[0][i] = in[1][i] = std::sin(0.01 * (i + 256 * b));
         plug.HandleMidiMessage(iplug::IMidiMsg(0, 0xB0, 7, static_cast<std::uint8_t>(b % 128)));
         plug.HandleMidiMessage(iplug::IMidiMsg(3, 0xB3, 21, static_cast<std::uint8_t>((b * 7) % 128)));
-        plug.HandleMidiMessage(iplug::IMidiMsg(5, 0xB0, 99, 64)); // unbound
+        plug.HandleMidiMessage(iplug::IMidiMsg(5, 0xB0, 99, 64));  // unbound
         plug.HandleMidiMessage(iplug::IMidiMsg(5, 0x90, 60, 100)); // not a controller
         plug.ProcessBlock(ins, outs, 256);
     }

@@ -45,8 +45,15 @@ std::vector<iplug::ByteChunk> makeChunks() {
     iplug::ByteChunk cut = chunks[0];
     cut.Resize(cut.Size() / 2);
     chunks.push_back(cut);
-    chunks.push_back(ChunkBuilder{}.i32(0x00010108).u64(1).i32(11).u64(2).mapping(99, 11, 0.0, 1.0)
-                         .mapping(4, 11, 0.0, 7.0).f64(1e9).chunk);
+    chunks.push_back(ChunkBuilder{}
+                         .i32(0x00010108)
+                         .u64(1)
+                         .i32(11)
+                         .u64(2)
+                         .mapping(99, 11, 0.0, 1.0)
+                         .mapping(4, 11, 0.0, 7.0)
+                         .f64(1e9)
+                         .chunk);
     return chunks;
 }
 

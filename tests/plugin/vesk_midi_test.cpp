@@ -12,7 +12,7 @@ using Event = RecordingVesk::Event;
 
 namespace {
 
-constexpr int kMix = Vesk::ParamMix;         // linear 0..1: plain == normalised
+constexpr int kMix = Vesk::ParamMix;              // linear 0..1: plain == normalised
 constexpr int kComp = Vesk::ParamCompressionAmnt; // linear 0..1
 
 void setPlain(Vesk& v, int idx, double plain) { setParam(v, idx, plain); }
@@ -206,9 +206,11 @@ TEST(VeskMidi, EveryOpeningAndEveryStateLoadShowsTheBindings) {
         SCOPED_TRACE(opening);
         TestEditor editor(v);
         EXPECT_EQ(editor.record(Vesk::ParamOrder).ccs, std::vector<int>{20});
-        EXPECT_EQ(editor.record(Vesk::ParamOrder).ranges, (std::vector<std::pair<double, double>>{{0.0, 1.0}}));
+        EXPECT_EQ(editor.record(Vesk::ParamOrder).ranges,
+                  (std::vector<std::pair<double, double>>{{0.0, 1.0}}));
         EXPECT_EQ(editor.record(Vesk::ParamMixMode).ccs, std::vector<int>{9});
-        EXPECT_EQ(editor.record(Vesk::ParamMixMode).ranges, (std::vector<std::pair<double, double>>{{1.0, 0.0}}));
+        EXPECT_EQ(editor.record(Vesk::ParamMixMode).ranges,
+                  (std::vector<std::pair<double, double>>{{1.0, 0.0}}));
         EXPECT_TRUE(editor.record(kComp).ccs.empty());
     }
 
@@ -228,7 +230,8 @@ TEST(VeskMidi, ABindingWithoutAControllableControlIsReportedAndTheOthersShown) {
     v.learn(Vesk::ParamMix, 9);
     v.learn(Vesk::ParamOrder, 20);
     LogCapture log;
-    TestEditor editor(v, {Vesk::ParamMix, Vesk::ParamOrder}, /*plainFirst=*/true); // mix's first control is plain
+    TestEditor editor(v, {Vesk::ParamMix, Vesk::ParamOrder},
+                      /*plainFirst=*/true); // mix's first control is plain
     EXPECT_EQ(log.count("could not find control for mapped param 5 cc 9"), 1);
     EXPECT_TRUE(editor.record(kMix).ccs.empty());
     EXPECT_EQ(editor.record(Vesk::ParamOrder).ccs, std::vector<int>{20});

@@ -72,8 +72,8 @@ TEST(VeskParamChange, PolarityRule) {
     struct Row {
         int polarity, order;
         double factor;
-    } rows[] = {{0, -1, 1}, {0, 0, 1}, {0, 1, 1}, {0, 2, -1}, {0, 3, -1}, {0, 15, -1},
-                {1, 2, 1},  {1, -1, 1}, {2, 0, -1}, {2, 3, -1}};
+    } rows[] = {{0, -1, 1},  {0, 0, 1}, {0, 1, 1},  {0, 2, -1}, {0, 3, -1},
+                {0, 15, -1}, {1, 2, 1}, {1, -1, 1}, {2, 0, -1}, {2, 3, -1}};
     for (const auto& r : rows) {
         auto v = makeReadyVesk();
         setParam(*v, Vesk::ParamWetPolarity, r.polarity);

@@ -139,7 +139,8 @@ public:
         const std::vector<std::vector<double>> dryIn = io;
         for (int j = 0; j < static_cast<int>(io.size()); ++j) {
             std::vector<double>& x = io[j];
-            for (int i = 0; i < n; ++i) x[i] = alaw(x[i], aPre == tPre ? tPre : aPre + ((i + 1) * (tPre - aPre)) / n);
+            for (int i = 0; i < n; ++i)
+                x[i] = alaw(x[i], aPre == tPre ? tPre : aPre + ((i + 1) * (tPre - aPre)) / n);
             if (ord >= 1) {
                 const bool silent = n > 0 && x[0] == 0 && x[n - 1] == 0 && mem[j][0] != 0;
                 for (int k = 0; k < ord && n > 0; ++k) {
@@ -158,7 +159,8 @@ public:
                 if (silent) {
                     const double w = std::fabs(lastOut[j]);
                     const int L = std::min(n, ord);
-                    for (int i = 0; i < L; ++i) x[i] = (1.0 - static_cast<double>(i) / L) * clampNaN(x[i], -w, w);
+                    for (int i = 0; i < L; ++i)
+                        x[i] = (1.0 - static_cast<double>(i) / L) * clampNaN(x[i], -w, w);
                 }
             } else if (ord == 0) {
                 if (n > 0) mem[j][0] = x[n - 1];

@@ -40,8 +40,8 @@ TEST(VeskState, EmptyMapChunkIs148BytesInTheDocumentedLayout) {
     ASSERT_TRUE(v.SerializeState(chunk));
     ASSERT_EQ(chunk.Size(), 148);
     const std::vector<std::uint8_t> b = bytes(chunk);
-    const std::vector<std::uint8_t> head = {0x08, 0x01, 0x01, 0x00, 0, 0, 0, 0, 0, 0, 0, 0,
-                                            0, 0, 0, 0, 0, 0, 0x2E, 0x40};
+    const std::vector<std::uint8_t> head = {0x08, 0x01, 0x01, 0x00, 0, 0, 0, 0, 0,    0,
+                                            0,    0,    0,    0,    0, 0, 0, 0, 0x2E, 0x40};
     EXPECT_EQ(std::vector<std::uint8_t>(b.begin(), b.begin() + 20), head);
     EXPECT_EQ(std::vector<std::uint8_t>(b.end() - 8, b.end()),
               (std::vector<std::uint8_t>{0, 0, 0, 0, 0, 0, 0xF0, 0x3F}));
@@ -56,8 +56,15 @@ TEST(VeskState, OneBindingAdds36Bytes) {
     iplug::ByteChunk chunk;
     ASSERT_TRUE(v.SerializeState(chunk));
     ASSERT_EQ(chunk.Size(), 184);
-    const ChunkBuilder expected =
-        ChunkBuilder{}.i32(0x00010108).u64(1).i32(20).u64(1).mapping(3, 20, 0.0, 1.0).f64(15.0).values(kDefaults).f64(1.0);
+    const ChunkBuilder expected = ChunkBuilder{}
+                                      .i32(0x00010108)
+                                      .u64(1)
+                                      .i32(20)
+                                      .u64(1)
+                                      .mapping(3, 20, 0.0, 1.0)
+                                      .f64(15.0)
+                                      .values(kDefaults)
+                                      .f64(1.0);
     EXPECT_EQ(bytes(chunk), bytes(expected.chunk));
 }
 
@@ -136,57 +143,210 @@ std::vector<double> twenty() {
 const std::vector<Case>& cases() {
     static const std::vector<Case> all = {
         {"empty chunk", [] { return ChunkBuilder{}; }, failed, kOldMap, kOthers, 15, 1.0f, {"version 0.0.0"}},
-        {"only the version", [] { return ChunkBuilder{}.i32(0x00010108); }, failed, {}, kOthers, 15, 1.0f, {}},
+        {"only the version",
+         [] { return ChunkBuilder{}.i32(0x00010108); },
+         failed,
+         {},
+         kOthers,
+         15,
+         1.0f,
+         {}},
         {"ends inside the map block",
-         [] { return ChunkBuilder{}.i32(0x00010108).u64(2).i32(20).u64(1).mapping(3, 20, 0.0, 1.0).i32(21).u64(1).i32(4); },
-         failed, kOneMap, kOthers, 15, 1.0f, {}},
+         [] {
+             return ChunkBuilder{}
+                 .i32(0x00010108)
+                 .u64(2)
+                 .i32(20)
+                 .u64(1)
+                 .mapping(3, 20, 0.0, 1.0)
+                 .i32(21)
+                 .u64(1)
+                 .i32(4);
+         },
+         failed,
+         kOneMap,
+         kOthers,
+         15,
+         1.0f,
+         {}},
         {"key count 2^40 in a short chunk",
-         [] { return ChunkBuilder{}.i32(0x00010108).u64(1ull << 40).i32(20).u64(1).mapping(3, 20, 0.0, 1.0); },
-         failed, kOneMap, kOthers, 15, 1.0f, {}},
+         [] {
+             return ChunkBuilder{}.i32(0x00010108).u64(1ull << 40).i32(20).u64(1).mapping(3, 20, 0.0, 1.0);
+         },
+         failed,
+         kOneMap,
+         kOthers,
+         15,
+         1.0f,
+         {}},
         {"mapping count beyond the chunk",
          [] { return ChunkBuilder{}.i32(0x00010108).u64(1).i32(20).u64(1000).mapping(3, 20, 0.0, 1.0); },
-         failed, {}, kOthers, 15, 1.0f, {}},
-        {"count 1025", [] { return head().f64(1025).values(kDefaults).f64(2.0); }, failed, kOneMap, kOthers, 0, 1.0f,
+         failed,
+         {},
+         kOthers,
+         15,
+         1.0f,
+         {}},
+        {"count 1025",
+         [] { return head().f64(1025).values(kDefaults).f64(2.0); },
+         failed,
+         kOneMap,
+         kOthers,
+         0,
+         1.0f,
          {"unserializeParams: invalid param count in chunk: 1025"}},
-        {"count -1", [] { return head().f64(-1).values(kDefaults).f64(2.0); }, failed, kOneMap, kOthers, 0, 1.0f,
+        {"count -1",
+         [] { return head().f64(-1).values(kDefaults).f64(2.0); },
+         failed,
+         kOneMap,
+         kOthers,
+         0,
+         1.0f,
          {"unserializeParams: invalid param count in chunk: -1"}},
-        {"count NaN", [] { return head().f64(kNaN).values(kDefaults).f64(2.0); }, failed, kOneMap, kOthers, 0, 1.0f, {}},
-        {"count 1e300", [] { return head().f64(1e300).values(kDefaults).f64(2.0); }, failed, kOneMap, kOthers, 0, 1.0f,
+        {"count NaN",
+         [] { return head().f64(kNaN).values(kDefaults).f64(2.0); },
+         failed,
+         kOneMap,
+         kOthers,
+         0,
+         1.0f,
+         {}},
+        {"count 1e300",
+         [] { return head().f64(1e300).values(kDefaults).f64(2.0); },
+         failed,
+         kOneMap,
+         kOthers,
+         0,
+         1.0f,
          {"unserializeParams: invalid param count in chunk: 1e+300"}},
-        {"count larger than the values", [] { return head().f64(20).values(kDefaults).f64(2.0); }, failed, kOneMap,
-         kDefaults, 15, 1.0f, {"skipping param 15"}},
-        {"scale missing", [] { return head().f64(15).values(kDefaults); }, failed, kOneMap, kDefaults, 15, 1.0f, {}},
-        {"scale 25", [] { return head().f64(15).values(kDefaults).f64(25.0); }, atEnd, kOneMap, kDefaults, 15, 1.0f,
+        {"count larger than the values",
+         [] { return head().f64(20).values(kDefaults).f64(2.0); },
+         failed,
+         kOneMap,
+         kDefaults,
+         15,
+         1.0f,
+         {"skipping param 15"}},
+        {"scale missing",
+         [] { return head().f64(15).values(kDefaults); },
+         failed,
+         kOneMap,
+         kDefaults,
+         15,
+         1.0f,
+         {}},
+        {"scale 25",
+         [] { return head().f64(15).values(kDefaults).f64(25.0); },
+         atEnd,
+         kOneMap,
+         kDefaults,
+         15,
+         1.0f,
          {"UI scale is garbage!"}},
-        {"scale -0.5", [] { return head().f64(15).values(kDefaults).f64(-0.5); }, atEnd, kOneMap, kDefaults, 15, 1.0f,
+        {"scale -0.5",
+         [] { return head().f64(15).values(kDefaults).f64(-0.5); },
+         atEnd,
+         kOneMap,
+         kDefaults,
+         15,
+         1.0f,
          {"UI scale is garbage!"}},
-        {"scale NaN", [] { return head().f64(15).values(kDefaults).f64(kNaN); }, atEnd, kOneMap, kDefaults, 15, 1.0f,
+        {"scale NaN",
+         [] { return head().f64(15).values(kDefaults).f64(kNaN); },
+         atEnd,
+         kOneMap,
+         kDefaults,
+         15,
+         1.0f,
          {"UI scale is garbage!"}},
-        {"scale 0 and 20 are accepted (0)", [] { return head().f64(15).values(kDefaults).f64(0.0); }, atEnd, kOneMap,
-         kDefaults, 15, 0.0f, {}},
-        {"scale 0 and 20 are accepted (20)", [] { return head().f64(15).values(kDefaults).f64(20.0); }, atEnd, kOneMap,
-         kDefaults, 15, 20.0f, {}},
+        {"scale 0 and 20 are accepted (0)",
+         [] { return head().f64(15).values(kDefaults).f64(0.0); },
+         atEnd,
+         kOneMap,
+         kDefaults,
+         15,
+         0.0f,
+         {}},
+        {"scale 0 and 20 are accepted (20)",
+         [] { return head().f64(15).values(kDefaults).f64(20.0); },
+         atEnd,
+         kOneMap,
+         kDefaults,
+         15,
+         20.0f,
+         {}},
         {"bad mappings dropped, neighbours kept",
          [] {
-             return ChunkBuilder{}.i32(0x00010108).u64(1).i32(20).u64(4).mapping(3, 20, 0.0, 1.0).mapping(15, 20, 0.0, 1.0)
-                 .mapping(5, 20, 1.5, 0.0).mapping(-1, 20, 0.0, 1.0).f64(15).values(kDefaults).f64(1.0);
+             return ChunkBuilder{}
+                 .i32(0x00010108)
+                 .u64(1)
+                 .i32(20)
+                 .u64(4)
+                 .mapping(3, 20, 0.0, 1.0)
+                 .mapping(15, 20, 0.0, 1.0)
+                 .mapping(5, 20, 1.5, 0.0)
+                 .mapping(-1, 20, 0.0, 1.0)
+                 .f64(15)
+                 .values(kDefaults)
+                 .f64(1.0);
          },
-         atEnd, kOneMap, kDefaults, 15, 1.0f, {}},
+         atEnd,
+         kOneMap,
+         kDefaults,
+         15,
+         1.0f,
+         {}},
         {"a controller twice: the second list replaces the first",
          [] {
-             return ChunkBuilder{}.i32(0x00010108).u64(2).i32(20).u64(1).mapping(7, 20, 0.0, 1.0).i32(20).u64(1)
-                 .mapping(3, 20, 0.0, 1.0).f64(15).values(kDefaults).f64(1.0);
+             return ChunkBuilder{}
+                 .i32(0x00010108)
+                 .u64(2)
+                 .i32(20)
+                 .u64(1)
+                 .mapping(7, 20, 0.0, 1.0)
+                 .i32(20)
+                 .u64(1)
+                 .mapping(3, 20, 0.0, 1.0)
+                 .f64(15)
+                 .values(kDefaults)
+                 .f64(1.0);
          },
-         atEnd, kOneMap, kDefaults, 15, 1.0f, {}},
-        {"count 20 with 20 values", [] { return head().f64(20).values(twenty()).f64(3.0); }, atEnd, kOneMap, kDefaults,
-         15, 3.0f, {"skipping param 15", "skipping param 19"}},
+         atEnd,
+         kOneMap,
+         kDefaults,
+         15,
+         1.0f,
+         {}},
+        {"count 20 with 20 values",
+         [] { return head().f64(20).values(twenty()).f64(3.0); },
+         atEnd,
+         kOneMap,
+         kDefaults,
+         15,
+         3.0f,
+         {"skipping param 15", "skipping param 19"}},
         {"count 10 with 10 values",
-         [] { return head().f64(10).values(std::vector<double>(kDefaults.begin(), kDefaults.begin() + 10)).f64(3.0); },
-         atEnd, kOneMap, firstOf(kDefaults, 10), 15, 3.0f, {}},
+         [] {
+             return head()
+                 .f64(10)
+                 .values(std::vector<double>(kDefaults.begin(), kDefaults.begin() + 10))
+                 .f64(3.0);
+         },
+         atEnd,
+         kOneMap,
+         firstOf(kDefaults, 10),
+         15,
+         3.0f,
+         {}},
         {"count 0", [] { return head().f64(0).f64(3.0); }, atEnd, kOneMap, kOthers, 15, 3.0f, {}},
         {"version 2.0.0 is read like any other",
-         [] { return ChunkBuilder{}.i32(0x00020000).u64(0).f64(15).values(kDefaults).f64(1.5); }, atEnd, {}, kDefaults,
-         15, 1.5f, {"version 2.0.0"}},
+         [] { return ChunkBuilder{}.i32(0x00020000).u64(0).f64(15).values(kDefaults).f64(1.5); },
+         atEnd,
+         {},
+         kDefaults,
+         15,
+         1.5f,
+         {"version 2.0.0"}},
         {"values that are not numbers keep their parameters",
          [] {
              std::vector<double> vs = kDefaults;
@@ -194,14 +354,17 @@ const std::vector<Case>& cases() {
              vs[10] = std::numeric_limits<double>::infinity();
              return head().f64(15).values(vs).f64(1.0);
          },
-         atEnd, kOneMap,
+         atEnd,
+         kOneMap,
          [] {
              std::vector<double> vs = kDefaults;
              vs[0] = kOthers[0];
              vs[10] = kOthers[10];
              return vs;
          }(),
-         15, 1.0f, {}},
+         15,
+         1.0f,
+         {}},
         {"values outside their ranges are clamped",
          [] {
              std::vector<double> vs = kDefaults;
@@ -209,14 +372,17 @@ const std::vector<Case>& cases() {
              vs[10] = -5;
              return head().f64(15).values(vs).f64(1.0);
          },
-         atEnd, kOneMap,
+         atEnd,
+         kOneMap,
          [] {
              std::vector<double> vs = kDefaults;
              vs[3] = 15;
              vs[10] = 1;
              return vs;
          }(),
-         15, 1.0f, {}},
+         15,
+         1.0f,
+         {}},
     };
     return all;
 }

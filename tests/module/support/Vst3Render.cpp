@@ -27,8 +27,8 @@ Channels makeSignal(int channels, int frames, int seed) {
     return out;
 }
 
-ModuleRender::ModuleRender(const LoadedModule& module, double rate, int channels, int32 precision, int maxBlock,
-                           FUnknown* context)
+ModuleRender::ModuleRender(const LoadedModule& module, double rate, int channels, int32 precision,
+                           int maxBlock, FUnknown* context)
     : instance(module, context), channels(channels), precision(precision) {
     SpeakerArrangement arr = channels == 1 ? SpeakerArr::kMono : SpeakerArr::kStereo;
     EXPECT_EQ(instance.processor->setBusArrangements(&arr, 1, &arr, 1), kResultTrue);

@@ -27,8 +27,8 @@ Channels makeSignal(int channels, int frames, int seed);
 // An instance set up for mono or stereo at one rate and precision, active and processing.
 class ModuleRender {
 public:
-    ModuleRender(const LoadedModule& module, double rate, int channels, Steinberg::int32 precision, int maxBlock,
-                 Steinberg::FUnknown* context = nullptr);
+    ModuleRender(const LoadedModule& module, double rate, int channels, Steinberg::int32 precision,
+                 int maxBlock, Steinberg::FUnknown* context = nullptr);
     ~ModuleRender();
 
     // Processes one block with the changes; in place when asked (outputs are the input buffers).
@@ -43,7 +43,8 @@ public:
 // The state the component writes (getState), and a load of bytes through setState with a stream that
 // hands out readChunk bytes per read (0: all at once).
 std::vector<uint8_t> saveState(Instance& inst);
-Steinberg::tresult loadState(Instance& inst, const std::vector<uint8_t>& bytes, Steinberg::int32 readChunk = 0);
+Steinberg::tresult loadState(Instance& inst, const std::vector<uint8_t>& bytes,
+                             Steinberg::int32 readChunk = 0);
 
 // A saved state with the controller binding {20: [{param 3 "order", cc 20, 0.0, 1.0}]} in place of an
 // empty map (defaults: a state saved with no binding).

@@ -74,7 +74,8 @@ tresult PLUGIN_API TestHostContext::queryInterface(const TUID iid, void** obj) {
         *obj = static_cast<Linux::IRunLoop*>(this);
         return kResultOk;
     }
-    if (FUnknownPrivate::iidEqual(iid, Vst::IHostApplication::iid) || FUnknownPrivate::iidEqual(iid, FUnknown::iid)) {
+    if (FUnknownPrivate::iidEqual(iid, Vst::IHostApplication::iid) ||
+        FUnknownPrivate::iidEqual(iid, FUnknown::iid)) {
         *obj = static_cast<Vst::IHostApplication*>(this);
         return kResultOk;
     }
@@ -100,7 +101,8 @@ tresult PLUGIN_API RecordingHandler::endEdit(Vst::ParamID id) {
 }
 
 tresult PLUGIN_API RecordingHandler::queryInterface(const TUID iid, void** obj) {
-    if (FUnknownPrivate::iidEqual(iid, Vst::IComponentHandler::iid) || FUnknownPrivate::iidEqual(iid, FUnknown::iid)) {
+    if (FUnknownPrivate::iidEqual(iid, Vst::IComponentHandler::iid) ||
+        FUnknownPrivate::iidEqual(iid, FUnknown::iid)) {
         *obj = static_cast<Vst::IComponentHandler*>(this);
         return kResultOk;
     }
@@ -110,9 +112,8 @@ tresult PLUGIN_API RecordingHandler::queryInterface(const TUID iid, void** obj) 
 
 Instance::Instance(const LoadedModule& module, FUnknown* context) {
     void* obj = nullptr;
-    if (!module.factory() ||
-        module.factory()->createInstance(reinterpret_cast<const char*>(kClassIdBytes), Vst::IComponent::iid, &obj) !=
-            kResultOk) {
+    if (!module.factory() || module.factory()->createInstance(reinterpret_cast<const char*>(kClassIdBytes),
+                                                              Vst::IComponent::iid, &obj) != kResultOk) {
         ADD_FAILURE() << "no instance";
         return;
     }

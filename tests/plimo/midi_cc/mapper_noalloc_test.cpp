@@ -39,7 +39,8 @@ TEST(MapperNoAlloc, DrivingAndCompletingALearnAllocateNothing) {
     EXPECT_EQ(allocationsIn([&] { drive(9, 0.25); }), 0);
     EXPECT_EQ(seen, 1);
     EXPECT_GT(sum, 0.0);
-    EXPECT_GT(allocationsIn([&] { mapper.valuesForCC(9, 0.5); }), 0) << "the counter sees the list version allocate";
+    EXPECT_GT(allocationsIn([&] { mapper.valuesForCC(9, 0.5); }), 0)
+        << "the counter sees the list version allocate";
 }
 
 } // namespace

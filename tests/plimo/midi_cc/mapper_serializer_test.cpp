@@ -17,7 +17,9 @@ using test::FakeControl;
 using test::LogCapture;
 using Bytes = std::vector<std::uint8_t>;
 
-Bytes bytesOf(const iplug::ByteChunk& chunk) { return Bytes(chunk.GetData(), chunk.GetData() + chunk.Size()); }
+Bytes bytesOf(const iplug::ByteChunk& chunk) {
+    return Bytes(chunk.GetData(), chunk.GetData() + chunk.Size());
+}
 
 // Builds a block field by field, so damaged blocks are easy to write.
 struct BlockWriter {
@@ -56,13 +58,13 @@ TEST_F(MapperSerializerTest, OneBindingHasItsExactBytes) {
     iplug::ByteChunk chunk;
     mapper_serializer::serialize(mapper, chunk);
     const Bytes expected = {
-        0x01, 0, 0, 0, 0, 0, 0, 0,                    // one key
-        0x14, 0, 0, 0,                                // controller 20
-        0x01, 0, 0, 0, 0, 0, 0, 0,                    // one mapping
-        0x03, 0, 0, 0,                                // param 3
-        0x14, 0, 0, 0,                                // cc 20
-        0, 0, 0, 0, 0, 0, 0, 0,                       // min 0.0
-        0, 0, 0, 0, 0, 0, 0xF0, 0x3F,                 // max 1.0
+        0x01, 0, 0, 0, 0, 0, 0,    0,    // one key
+        0x14, 0, 0, 0,                   // controller 20
+        0x01, 0, 0, 0, 0, 0, 0,    0,    // one mapping
+        0x03, 0, 0, 0,                   // param 3
+        0x14, 0, 0, 0,                   // cc 20
+        0,    0, 0, 0, 0, 0, 0,    0,    // min 0.0
+        0,    0, 0, 0, 0, 0, 0xF0, 0x3F, // max 1.0
     };
     EXPECT_EQ(bytesOf(chunk), expected);
 }
@@ -106,7 +108,8 @@ TEST_F(MapperSerializerTest, EveryTruncationKeepsTheKeysReadInFull) {
         Mapper target;
         target.replaceMap({{50, {{0, 50, 0.0, 1.0}}}});
         EXPECT_EQ(mapper_serializer::unserialize(target, cut, 0), -1) << length;
-        const Mapper::CCMap expected = length >= firstKeyEnd ? Mapper::CCMap{{3, map.at(3)}} : Mapper::CCMap{};
+        const Mapper::CCMap expected =
+            length >= firstKeyEnd ? Mapper::CCMap{{3, map.at(3)}} : Mapper::CCMap{};
         EXPECT_EQ(target.ccMap(), expected) << length;
         EXPECT_TRUE(target.valuesForCC(50, 1.0).empty()) << "the old map is gone at length " << length;
     }
@@ -127,10 +130,12 @@ TEST_F(MapperSerializerTest, DamagedBlocksFallBackAsDocumented) {
          true,
          {{1, {{0, 1, 0.0, 1.0}}}}},
         {"huge count", BlockWriter{}.u64(1).i32(1).u64(std::uint64_t{1} << 62), true, {}},
-        {"key count 2^40 in a short chunk", BlockWriter{}.u64(std::uint64_t{1} << 40).i32(4).u64(0).i32(5).u64(1).mapping(3, 5, 0.0, 1.0),
+        {"key count 2^40 in a short chunk",
+         BlockWriter{}.u64(std::uint64_t{1} << 40).i32(4).u64(0).i32(5).u64(1).mapping(3, 5, 0.0, 1.0),
          true,
          {{4, {}}, {5, {{3, 5, 0.0, 1.0}}}}},
-        {"same controller twice", BlockWriter{}.u64(2).i32(6).u64(1).mapping(1, 6, 0.0, 1.0).i32(6).u64(1).mapping(2, 6, 0.3, 0.4),
+        {"same controller twice",
+         BlockWriter{}.u64(2).i32(6).u64(1).mapping(1, 6, 0.0, 1.0).i32(6).u64(1).mapping(2, 6, 0.3, 0.4),
          false,
          {{6, {{2, 6, 0.3, 0.4}}}}},
         {"bad mappings dropped, neighbours kept",
@@ -149,7 +154,8 @@ TEST_F(MapperSerializerTest, DamagedBlocksFallBackAsDocumented) {
              .mapping(14, 9, 1.0, 0.0),
          false,
          {{9, {{1, 9, 0.0, 1.0}, {14, 9, 1.0, 0.0}}}}},
-        {"a list with only bad mappings stays as an empty list", BlockWriter{}.u64(1).i32(2).u64(1).mapping(99, 2, 0.0, 1.0),
+        {"a list with only bad mappings stays as an empty list",
+         BlockWriter{}.u64(1).i32(2).u64(1).mapping(99, 2, 0.0, 1.0),
          false,
          {{2, {}}}},
     };

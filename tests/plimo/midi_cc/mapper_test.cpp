@@ -18,10 +18,13 @@ using test::FakeControl;
 using test::LogCapture;
 using Lines = std::vector<std::string>;
 
-constexpr const char* kClear = "DEBUG plimo::midi_cc::Mapper::clearMappingForParam | Midi CC Mapper: clear mapping for param ";
+constexpr const char* kClear =
+    "DEBUG plimo::midi_cc::Mapper::clearMappingForParam | Midi CC Mapper: clear mapping for param ";
 constexpr const char* kAdd = "DEBUG plimo::midi_cc::Mapper::addMapping | Midi CC Mapper: add mapping CC ";
-constexpr const char* kLearning = "DEBUG plimo::midi_cc::Mapper::setLearningForParam | Midi CC Mapper: learning param ";
-constexpr const char* kNoParam = "WARN plimo::midi_cc::Mapper::findMappingForPId | Midi CC Mapper Warning: no param ";
+constexpr const char* kLearning =
+    "DEBUG plimo::midi_cc::Mapper::setLearningForParam | Midi CC Mapper: learning param ";
+constexpr const char* kNoParam =
+    "WARN plimo::midi_cc::Mapper::findMappingForPId | Midi CC Mapper Warning: no param ";
 
 class MapperTest : public ::testing::Test {
 protected:
@@ -56,7 +59,8 @@ TEST_F(MapperTest, LearnCompletesWithTheNextControllerAndMovesTheParameterAtOnce
     EXPECT_EQ(mapper.learnTarget(), nullptr);
     EXPECT_EQ(mapper.ccMap(), expected);
     EXPECT_EQ(mapper.valuesForCC(20, 0.5), (std::vector<MappedValue>{{3, 0.5}}));
-    EXPECT_EQ(log.lines(), (Lines{std::string(kClear) + "3", std::string(kLearning) + "3", std::string(kAdd) + "20 -> param 3"}));
+    EXPECT_EQ(log.lines(), (Lines{std::string(kClear) + "3", std::string(kLearning) + "3",
+                                  std::string(kAdd) + "20 -> param 3"}));
 }
 
 TEST_F(MapperTest, RelearningMovesTheBindingAndLosesItsRange) {
@@ -96,10 +100,14 @@ TEST_F(MapperTest, InvertAndLimitsShapeTheRange) {
 
     const Lines lines = log.lines();
     const Lines tail(lines.end() - 2, lines.end());
-    EXPECT_EQ(tail, (Lines{"DEBUG plimo::midi_cc::Mapper::setMinForListeningParam | Midi CC Mapper:  param 2 set min 0.8",
-                           "DEBUG plimo::midi_cc::Mapper::setMaxForListeningParam | Midi CC Mapper:  param 2 set max 0.2"}));
+    EXPECT_EQ(
+        tail,
+        (Lines{
+            "DEBUG plimo::midi_cc::Mapper::setMinForListeningParam | Midi CC Mapper:  param 2 set min 0.8",
+            "DEBUG plimo::midi_cc::Mapper::setMaxForListeningParam | Midi CC Mapper:  param 2 set max 0.2"}));
     EXPECT_NE(std::find(lines.begin(), lines.end(),
-                        "DEBUG plimo::midi_cc::Mapper::invertRangeForListeningParam | Midi CC Mapper:  param 2 invert range"),
+                        "DEBUG plimo::midi_cc::Mapper::invertRangeForListeningParam | Midi CC Mapper:  param "
+                        "2 invert range"),
               lines.end());
 }
 
@@ -113,12 +121,14 @@ TEST_F(MapperTest, CommandsOnAParameterWithoutMappingOnlyWarn) {
     mapper.setMaxForListeningParam(0.5);
     mapper.clearMappingForParam(6);
     EXPECT_EQ(mapper.ccMap(), before);
-    EXPECT_EQ(log.lines(), (Lines{std::string(kNoParam) + "-1", std::string(kNoParam) + "6", std::string(kNoParam) + "6",
-                                  std::string(kClear) + "6"}));
+    EXPECT_EQ(log.lines(), (Lines{std::string(kNoParam) + "-1", std::string(kNoParam) + "6",
+                                  std::string(kNoParam) + "6", std::string(kClear) + "6"}));
 }
 
 TEST_F(MapperTest, ClearAndFindTakeTheFirstMappingInKeyOrder) {
-    mapper.replaceMap({{3, {{7, 3, 0.0, 1.0}, {4, 3, 0.1, 0.9}, {8, 3, 0.0, 1.0}}}, {9, {{4, 9, 0.3, 0.7}}}, {11, {{5, 11, 0.0, 1.0}}}});
+    mapper.replaceMap({{3, {{7, 3, 0.0, 1.0}, {4, 3, 0.1, 0.9}, {8, 3, 0.0, 1.0}}},
+                       {9, {{4, 9, 0.3, 0.7}}},
+                       {11, {{5, 11, 0.0, 1.0}}}});
     mapper.clearMappingForParam(4);
     EXPECT_EQ(mapper.ccMap().at(3), (std::vector<Mapping>{{7, 3, 0.0, 1.0}, {8, 3, 0.0, 1.0}}));
     EXPECT_EQ(mapper.findMappingForPId(4), (Mapping{4, 9, 0.3, 0.7}));
@@ -166,7 +176,9 @@ TEST_F(MapperTest, ACompletedLearnIsFoldedBeforeTheNextCommand) {
     EXPECT_EQ(control.ccs, std::vector<int>{9});
     EXPECT_EQ(mapper.valuesForCC(9, 1.0), (std::vector<MappedValue>{{2, 0.0}}));
     const Lines lines = log.lines();
-    EXPECT_EQ(std::count_if(lines.begin(), lines.end(), [](const std::string& l) { return l.starts_with("WARN"); }), 0);
+    EXPECT_EQ(
+        std::count_if(lines.begin(), lines.end(), [](const std::string& l) { return l.starts_with("WARN"); }),
+        0);
 }
 
 TEST_F(MapperTest, AForgottenTargetIsNeverTold) {
@@ -217,8 +229,8 @@ TEST_F(MapperTest, InvalidInputsNeverLeaveAnInvalidMappingOrValue) {
         double x, expected;
     };
     mapper.setListeningParam(0);
-    mapper.setMinForListeningParam(nan); // refused
-    mapper.setMaxForListeningParam(1.5); // clamped to 1
+    mapper.setMinForListeningParam(nan);  // refused
+    mapper.setMaxForListeningParam(1.5);  // clamped to 1
     mapper.setMinForListeningParam(-3.0); // clamped to 0
     EXPECT_EQ(mapper.findMappingForPId(0), (Mapping{0, 1, 0.0, 1.0}));
     for (const Case& c : {Case{255.0 / 127.0, 1.0}, Case{-1.0, 0.0}, Case{nan, 0.0},
@@ -238,7 +250,8 @@ TEST_F(MapperTest, ReplacingTheMapKeepsTheLearnStateAndDropsInvalidMappings) {
     EXPECT_TRUE(mapper.isLearning());
     EXPECT_EQ(mapper.listeningParam(), 4);
     EXPECT_EQ(mapper.learnTarget(), &control);
-    EXPECT_EQ(mapper.valuesForCC(6, 1.0), (std::vector<MappedValue>{{4, 1.0}})) << "an empty list takes the learned binding";
+    EXPECT_EQ(mapper.valuesForCC(6, 1.0), (std::vector<MappedValue>{{4, 1.0}}))
+        << "an empty list takes the learned binding";
     const auto values = mapper.valuesForCC(2, 1.0);
     ASSERT_EQ(values.size(), 1u);
     EXPECT_EQ(values[0].param, 3);

@@ -41,7 +41,8 @@ struct ClosingControl : IControllable {
 bool validMap(const Mapper::CCMap& map) {
     for (const auto& [cc, list] : map)
         for (const Mapping& m : list)
-            if (m.param < 0 || m.param >= kParams || !(m.min >= 0.0 && m.min <= 1.0) || !(m.max >= 0.0 && m.max <= 1.0))
+            if (m.param < 0 || m.param >= kParams || !(m.min >= 0.0 && m.min <= 1.0) ||
+                !(m.max >= 0.0 && m.max <= 1.0))
                 return false;
     return true;
 }
@@ -60,10 +61,11 @@ TEST(MapperThreads, AudioEditorAndStateThreadsShareTheMap) {
         std::minstd_rand rng(1);
         std::int64_t count = 0;
         while (!stop.load(std::memory_order_acquire)) {
-            const int cc = static_cast<int>(rng() % 136);       // a few beyond 7 bits
+            const int cc = static_cast<int>(rng() % 136);              // a few beyond 7 bits
             const double x = static_cast<double>(rng() % 256) / 127.0; // data bytes up to 255
             mapper.forEachValueForCC(cc, x, [&](const MappedValue& v) {
-                if (v.param < 0 || v.param >= kParams || !(v.value >= 0.0 && v.value <= 1.0)) outOfRange.fetch_add(1);
+                if (v.param < 0 || v.param >= kParams || !(v.value >= 0.0 && v.value <= 1.0))
+                    outOfRange.fetch_add(1);
                 ++count;
             });
             if (mapper.listeningParam() >= kParams) outOfRange.fetch_add(1);
@@ -140,7 +142,8 @@ TEST(MapperThreads, AudioEditorAndStateThreadsShareTheMap) {
     EXPECT_EQ(outOfRange.load(), 0);
     EXPECT_EQ(badCalls.load(), 0);
     EXPECT_GT(driven.load(), 0);
-    EXPECT_GT(ClosingControl::toldTotal.load(), 0) << "learns completed on the audio thread reached their targets";
+    EXPECT_GT(ClosingControl::toldTotal.load(), 0)
+        << "learns completed on the audio thread reached their targets";
     EXPECT_TRUE(validMap(mapper.ccMap()));
     EXPECT_GT(sink.records.load(), 0);
     logger.editAppenders([&](std::vector<plog::IAppender*>& sinks) { std::erase(sinks, &sink); });

@@ -1,4 +1,5 @@
-// Helpers for the MIDI learn and state tests: a Vesk that records its hooks, test controls and chunk building.
+// Helpers for the MIDI learn and state tests: a Vesk that records its hooks, test controls and chunk
+// building.
 #pragma once
 
 #include "framework/graphics/IGraphics.h"
@@ -19,8 +20,8 @@ public:
     struct Event {
         std::string kind; // "begin", "value", "change", "ui", "end"
         int idx;
-        double value;     // "value": the normalised value told; "change": the parameter's plain value
-        int source = -1;  // "change" and "ui"
+        double value;    // "value": the normalised value told; "change": the parameter's plain value
+        int source = -1; // "change" and "ui"
         bool operator==(const Event&) const = default;
     };
 
@@ -55,7 +56,8 @@ public:
     }
     void cc(int controller, int value, int channel = 0) {
         HandleMidiMessage(iplug::IMidiMsg(0, static_cast<std::uint8_t>(0xB0 | channel),
-                                          static_cast<std::uint8_t>(controller), static_cast<std::uint8_t>(value)));
+                                          static_cast<std::uint8_t>(controller),
+                                          static_cast<std::uint8_t>(value)));
     }
     // Binds param to controller through the menu's Learn and one controller message.
     void learn(int param, int controller) {
@@ -93,7 +95,8 @@ public:
     explicit TestEditor(Vesk& plug, std::vector<int> params = allParams(), bool plainFirst = false)
         : plug(plug), records(Vesk::ParamCount), graphics(kEditorWidth, kEditorHeight) {
         if (plainFirst) graphics.AttachControl(std::make_unique<iplug::igraphics::IControl>(params.front()));
-        for (int p : params) graphics.AttachControl(std::make_unique<TestControl>(p, &records[static_cast<std::size_t>(p)]));
+        for (int p : params)
+            graphics.AttachControl(std::make_unique<TestControl>(p, &records[static_cast<std::size_t>(p)]));
         plug.OpenUI(&graphics);
         plug.ccMediator.UpdateMidiControllableUI();
     }
@@ -117,9 +120,18 @@ public:
 // Little-endian chunk building for state tests.
 struct ChunkBuilder {
     iplug::ByteChunk chunk;
-    ChunkBuilder& i32(std::int32_t v) { chunk.Put(&v); return *this; }
-    ChunkBuilder& u64(std::uint64_t v) { chunk.Put(&v); return *this; }
-    ChunkBuilder& f64(double v) { chunk.Put(&v); return *this; }
+    ChunkBuilder& i32(std::int32_t v) {
+        chunk.Put(&v);
+        return *this;
+    }
+    ChunkBuilder& u64(std::uint64_t v) {
+        chunk.Put(&v);
+        return *this;
+    }
+    ChunkBuilder& f64(double v) {
+        chunk.Put(&v);
+        return *this;
+    }
     ChunkBuilder& mapping(std::int32_t param, std::int32_t cc, double min, double max) {
         return i32(param).i32(cc).f64(min).f64(max);
     }

@@ -1,8 +1,8 @@
 // Helpers for tests of the plug-in class: a ready instance, parameter edits, block runs and log capture.
 #pragma once
 
-#include "plugin/Vesk.h"
 #include "plog/IAppender.h"
+#include "plugin/Vesk.h"
 
 #include <memory>
 #include <mutex>

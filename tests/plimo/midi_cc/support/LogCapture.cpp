@@ -13,8 +13,8 @@ LogCapture::~LogCapture() {
 }
 
 void LogCapture::write(const plog::Record& record) {
-    std::string line = std::string(plog::severityToString(record.getSeverity())) + " " + record.getFunc() + " | " +
-                       record.getMessage();
+    std::string line = std::string(plog::severityToString(record.getSeverity())) + " " + record.getFunc() +
+                       " | " + record.getMessage();
     std::lock_guard lock(mutex_);
     lines_.push_back(std::move(line));
 }
