@@ -5,11 +5,23 @@
 
 // Compresses count samples in place with one A (A >= 1): below 1/A linear, above logarithmic; the
 // output is not clamped, so magnitudes above 1 are soft-limited. Audio thread.
+// Uses the C library's logarithm: for the stage before the derivative section, whose differences
+// magnify a last-bit change of their input up to some ten thousand times.
 void aLawCompress(double* samples, double A, std::size_t count) noexcept;
 
 // As aLawCompress, with A moving linearly from a towards b: sample i uses a + (i + 1)(b - a) / count,
 // so the last sample is at b. a == b is one block at b.
 void aLawCompressRamped(double* samples, std::size_t count, double a, double b) noexcept;
+
+// The same two with SLEEF's vectorised logarithm (within a few units in the last place of the C
+// library's), two or four samples at a time: for the stages after the derivative section.
+void aLawCompressVector(double* samples, double A, std::size_t count) noexcept;
+void aLawCompressRampedVector(double* samples, std::size_t count, double a, double b) noexcept;
+
+// Coefficients of a filter whose cutoff and resonance move sample by sample: on entry g holds the
+// cutoffs and k the resonances of m samples; on return g, k and h hold the filter's coefficients for
+// them by the coefficient rule, with SLEEF's vectorised tangent.
+void svfCoefficients(double* g, double* k, double* h, std::size_t m, double fs) noexcept;
 
 // dst[i] = a + (b - a) c^3 (c (6c - 15) + 10), c = i / (m - 1): from a at the first frame to b at
 // the last. No frames: nothing; one frame: b.

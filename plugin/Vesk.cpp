@@ -463,12 +463,12 @@ void Vesk::processChannel(int j, double* X, int n, double debrickGain, double sa
         for (int i = 0; i < n; ++i) X[i] *= debrickGain;
     }
     applyFilterAtStage(static_cast<int>(FilterPosition::PostDelta), j, X, n);
-    aLawCompressRamped(X, count, aPost, block.aPostTarget);
+    aLawCompressRampedVector(X, count, aPost, block.aPostTarget);
     applyFilterAtStage(static_cast<int>(FilterPosition::PostComp), j, X, n);
     if (block.compStagesX2) {
-        aLawCompressRamped(X, count, aExtra, block.aExtraTarget);
+        aLawCompressRampedVector(X, count, aExtra, block.aExtraTarget);
     } else {
-        aLawCompress(X, aExtra, count);
+        aLawCompressVector(X, aExtra, count);
     }
     applyFilterAtStage(static_cast<int>(FilterPosition::PostWet), j, X, n);
 }

@@ -52,6 +52,37 @@ TEST(VeskBlock, AlawValues) {
     EXPECT_EQ(r[0], e[0]);
 }
 
+// The vectorised compander against the C library's one: within 1e-12 relative for every count (tails
+// of every width), A = 1 with loud samples among quiet ones, ramps, and the values with special signs.
+TEST(VeskBlock, VectorAlawFollowsTheLibmOne) {
+    const double inf = std::numeric_limits<double>::infinity();
+    std::vector<double> x = {0.5, -0.0, 0.0, 2.0, -3.5, 1.0, -1.0, 1e-6, -2e-5, 0.999, 1e-300, inf, -inf};
+    for (int i = 0; i < 40; ++i) x.push_back(1.7 * std::sin(0.37 * i) * std::pow(10.0, -(i % 7)));
+    auto close = [](double got, double want) {
+        if (std::isinf(want)) return got == want;
+        return std::signbit(got) == std::signbit(want) && std::fabs(got - want) <= 1e-12 * std::fabs(want);
+    };
+    for (std::size_t count = 0; count <= x.size(); ++count) {
+        for (const double A : {1.0, 412.0, 40000.0}) {
+            std::vector<double> a(x.begin(), x.begin() + count), b = a;
+            aLawCompress(a.data(), A, count);
+            aLawCompressVector(b.data(), A, count);
+            for (std::size_t i = 0; i < count; ++i) EXPECT_PRED2(close, b[i], a[i]) << count << " " << A << " " << i;
+            a.assign(x.begin(), x.begin() + count);
+            b = a;
+            aLawCompressRamped(a.data(), count, A, 3.0 * A);
+            aLawCompressRampedVector(b.data(), count, A, 3.0 * A);
+            for (std::size_t i = 0; i < count; ++i) EXPECT_PRED2(close, b[i], a[i]) << count << " " << A << " " << i;
+        }
+    }
+    double nan[] = {std::numeric_limits<double>::quiet_NaN(), 0.1, 0.2};
+    aLawCompressVector(nan, 1.0, 3);
+    EXPECT_TRUE(std::isnan(nan[0]));
+    EXPECT_EQ(nan[1], 0.1);
+    aLawCompressRampedVector(nan, 3, 1.0, 412.0);
+    EXPECT_TRUE(std::isnan(nan[0]));
+}
+
 TEST(VeskBlock, Smootherstep) {
     double s[5] = {9, 9, 9, 9, 9};
     fillSmootherstep(s, 0, 0.0, 1.0);

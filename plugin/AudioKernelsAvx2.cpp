@@ -1,0 +1,21 @@
+// The AVX2 instances of the vectorised kernels; built with -mavx2 -mfma and called only after a
+// processor check. Nothing but intrinsics and the kernels is included here, so no inline function of
+// a shared header is compiled for AVX2.
+#include "plugin/Avx2Lanes.h"
+#include "plugin/LaneKernels.h"
+
+namespace lanes::avx2 {
+
+void aLawCompress(double* samples, double A, std::size_t count) noexcept {
+    lanes::aLawCompress<Avx2Lanes>(samples, A, count);
+}
+
+void aLawCompressRamped(double* samples, std::size_t count, double a, double b) noexcept {
+    lanes::aLawCompressRamped<Avx2Lanes>(samples, count, a, b);
+}
+
+void svfCoefficients(double* g, double* k, double* h, std::size_t m, double fs) noexcept {
+    lanes::svfCoefficients<Avx2Lanes>(g, k, h, m, fs);
+}
+
+} // namespace lanes::avx2

@@ -1,0 +1,120 @@
+// The vectorised sample loops of AudioKernels, written once over a lane type (Sse2Lanes, Avx2Lanes).
+// Every lane goes through the scalar formula's operations in the scalar order, so a sample's result
+// depends only on its own input, never on its position in the block.
+#pragma once
+
+#include <cstddef>
+
+namespace lanes {
+
+// f (i, x) gives the lanes from sample i on; a tail shorter than the width goes through a padded copy.
+template <class L, class F>
+inline void forEachLanes(double* samples, std::size_t count, F&& f) noexcept {
+    constexpr std::size_t W = L::kWidth;
+    std::size_t i = 0;
+    for (; i + W <= count; i += W) L::store(samples + i, f(i, L::load(samples + i)));
+    if (i < count) {
+        double tmp[W] = {};
+        for (std::size_t k = 0; i + k < count; ++k) tmp[k] = samples[i + k];
+        L::store(tmp, f(i, L::load(tmp)));
+        for (std::size_t k = 0; i + k < count; ++k) samples[i + k] = tmp[k];
+    }
+}
+
+template <class L>
+inline double lnOne(double x) noexcept {
+    double tmp[L::kWidth];
+    L::store(tmp, L::log(L::set1(x)));
+    return tmp[0];
+}
+
+// s (A |x|) / (1 + ln A) below 1/A, else s (1 + ln(A |x|)) / (1 + ln A), with s from the sign bit: -0.0
+// stays -0.0 and a NaN passes. The linear lanes' logarithm is computed and discarded.
+template <class L>
+inline typename L::V compress(typename L::V x, typename L::V A, typename L::V invA, typename L::V norm) noexcept {
+    using V = typename L::V;
+    const V signMask = L::set1(-0.0);
+    const V sign = L::bitAnd(x, signMask);
+    const V ax = L::bitAndNot(signMask, x);
+    const V t = L::mul(A, ax);
+    const V lin = L::mul(t, norm);
+    const V lg = L::mul(L::add(L::set1(1.0), L::log(t)), norm);
+    return L::bitXor(L::select(L::less(ax, invA), lin, lg), sign);
+}
+
+template <class L>
+void aLawCompress(double* samples, double A, std::size_t count) noexcept {
+    using V = typename L::V;
+    const V vA = L::set1(A);
+    const V invA = L::set1(1.0 / A);
+    const V norm = L::set1(1.0 / (1.0 + lnOne<L>(A)));
+    if (A == 1.0) {
+        // identity below full scale: only lanes with a louder sample need a logarithm
+        const V signMask = L::set1(-0.0);
+        const V one = L::set1(1.0);
+        forEachLanes<L>(samples, count, [&](std::size_t, V x) noexcept {
+            const V loud = L::notLess(L::bitAndNot(signMask, x), one);
+            return L::any(loud) ? L::select(loud, compress<L>(x, vA, invA, norm), x) : x;
+        });
+        return;
+    }
+    forEachLanes<L>(samples, count, [&](std::size_t, V x) noexcept { return compress<L>(x, vA, invA, norm); });
+}
+
+template <class L>
+void aLawCompressRamped(double* samples, std::size_t count, double a, double b) noexcept {
+    using V = typename L::V;
+    const V va = L::set1(a);
+    const V d = L::set1(b - a);
+    const V n = L::set1(static_cast<double>(count));
+    const V one = L::set1(1.0);
+    forEachLanes<L>(samples, count, [&](std::size_t i, V x) noexcept {
+        const V A = L::add(va, L::div(L::mul(L::countFrom(i), d), n));
+        const V norm = L::div(one, L::add(one, L::log(A)));
+        return compress<L>(x, A, L::div(one, A), norm);
+    });
+}
+
+// Per sample: k = (1 - res) 4, g = tan(min(fs 0.9999 0.5, fc) pi / fs), h = 1 / (g k + 1 + g g).
+// fc and res are read from g and k, which they may share memory with.
+template <class L>
+void svfCoefficients(double* g, double* k, double* h, std::size_t m, double fs) noexcept {
+    using V = typename L::V;
+    constexpr std::size_t W = L::kWidth;
+    const V limit = L::set1(fs * 0.9999 * 0.5);
+    const V pi = L::set1(3.141592653589793);
+    const V vfs = L::set1(fs);
+    const V one = L::set1(1.0);
+    const V four = L::set1(4.0);
+    auto lanes = [&](double* pg, double* pk, double* ph) noexcept {
+        const V kk = L::mul(L::sub(one, L::load(pk)), four);
+        const V gg = L::tan(L::div(L::mul(L::minOf(L::load(pg), limit), pi), vfs));
+        L::store(pk, kk);
+        L::store(pg, gg);
+        L::store(ph, L::div(one, L::add(L::add(L::mul(gg, kk), one), L::mul(gg, gg))));
+    };
+    std::size_t i = 0;
+    for (; i + W <= m; i += W) lanes(g + i, k + i, h + i);
+    if (i < m) {
+        double tg[W] = {}, tk[W] = {}, th[W] = {};
+        for (std::size_t j = 0; i + j < m; ++j) {
+            tg[j] = g[i + j];
+            tk[j] = k[i + j];
+        }
+        lanes(tg, tk, th);
+        for (std::size_t j = 0; i + j < m; ++j) {
+            g[i + j] = tg[j];
+            k[i + j] = tk[j];
+            h[i + j] = th[j];
+        }
+    }
+}
+
+// The AVX2 instances, built in their own translation unit.
+namespace avx2 {
+void aLawCompress(double* samples, double A, std::size_t count) noexcept;
+void aLawCompressRamped(double* samples, std::size_t count, double a, double b) noexcept;
+void svfCoefficients(double* g, double* k, double* h, std::size_t m, double fs) noexcept;
+} // namespace avx2
+
+} // namespace lanes
