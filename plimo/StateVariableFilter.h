@@ -45,6 +45,38 @@ public:
         }
     }
 
+    // Filters two channels in one loop, each with its own filter: the same steps as process for each, so
+    // the two recursions overlap in time. Filters of different modes run one after the other.
+    static void processPair(StateVariableFilter& f0, double* x0, StateVariableFilter& f1, double* x1,
+                            std::size_t count) noexcept {
+        if (f0.mode != f1.mode) {
+            f0.process(x0, count);
+            f1.process(x1, count);
+            return;
+        }
+        switch (f0.mode) {
+        case SvfMode::HighPass: runPairMode<SvfMode::HighPass>(f0, x0, f1, x1, count); break;
+        case SvfMode::BandPass: runPairMode<SvfMode::BandPass>(f0, x0, f1, x1, count); break;
+        default: runPairMode<SvfMode::LowPass>(f0, x0, f1, x1, count); break;
+        }
+    }
+
+    // Filters one or two channels (x1 may be null) with coefficients that change per sample: sample i
+    // uses g[i], k[i] and h[i] in both filters. The filters' own coefficients are left to the caller.
+    static void processMoving(StateVariableFilter& f0, double* x0, StateVariableFilter* f1, double* x1,
+                              std::size_t count, const double* g, const double* k, const double* h) noexcept {
+        if (f1 && f1->mode != f0.mode) {
+            processMoving(f0, x0, nullptr, nullptr, count, g, k, h);
+            processMoving(*f1, x1, nullptr, nullptr, count, g, k, h);
+            return;
+        }
+        switch (f0.mode) {
+        case SvfMode::HighPass: runMovingMode<SvfMode::HighPass>(f0, x0, f1, x1, count, g, k, h); break;
+        case SvfMode::BandPass: runMovingMode<SvfMode::BandPass>(f0, x0, f1, x1, count, g, k, h); break;
+        default: runMovingMode<SvfMode::LowPass>(f0, x0, f1, x1, count, g, k, h); break;
+        }
+    }
+
     void setSampleRate(double value) noexcept {
         fs = value;
         updateGain();
@@ -92,6 +124,40 @@ private:
         for (std::size_t i = 0; i < count; ++i) samples[i] = step(samples[i], a, b, g, k, h, M);
         s1 = a;
         s2 = b;
+    }
+
+    template <SvfMode M>
+    static void runPairMode(StateVariableFilter& f0, double* x0, StateVariableFilter& f1, double* x1,
+                            std::size_t count) noexcept {
+        double a1 = f0.s1, a2 = f0.s2, b1 = f1.s1, b2 = f1.s2;
+        const double ga = f0.g, ka = f0.k, ha = f0.h, gb = f1.g, kb = f1.k, hb = f1.h;
+        for (std::size_t i = 0; i < count; ++i) {
+            x0[i] = step(x0[i], a1, a2, ga, ka, ha, M);
+            x1[i] = step(x1[i], b1, b2, gb, kb, hb, M);
+        }
+        f0.s1 = a1;
+        f0.s2 = a2;
+        f1.s1 = b1;
+        f1.s2 = b2;
+    }
+
+    template <SvfMode M>
+    static void runMovingMode(StateVariableFilter& f0, double* x0, StateVariableFilter* f1, double* x1,
+                              std::size_t count, const double* g, const double* k, const double* h) noexcept {
+        double a1 = f0.s1, a2 = f0.s2;
+        if (!f1) {
+            for (std::size_t i = 0; i < count; ++i) x0[i] = step(x0[i], a1, a2, g[i], k[i], h[i], M);
+        } else {
+            double b1 = f1->s1, b2 = f1->s2;
+            for (std::size_t i = 0; i < count; ++i) {
+                x0[i] = step(x0[i], a1, a2, g[i], k[i], h[i], M);
+                x1[i] = step(x1[i], b1, b2, g[i], k[i], h[i], M);
+            }
+            f1->s1 = b1;
+            f1->s2 = b2;
+        }
+        f0.s1 = a1;
+        f0.s2 = a2;
     }
 
     void updateGain() noexcept {

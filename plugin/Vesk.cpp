@@ -9,7 +9,6 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
-#include <numbers>
 
 std::atomic<std::uint64_t> instanceCounter{0};
 
@@ -82,6 +81,8 @@ Vesk::Vesk(const iplug::InstanceInfo& info)
         b.setNumFrames(kScratchFrames);
     }
     wetBuffer.setNumFrames(kScratchFrames);
+    filterScratch.setNumChannels(kFilterScratchChannels);
+    filterScratch.setNumFrames(kScratchFrames);
     resetParamValueCache();
     initializeParams();
     mMakeGraphicsFunc = [this]() -> iplug::igraphics::IGraphics* {
@@ -347,8 +348,8 @@ void Vesk::carryOutRequests() {
 }
 
 void Vesk::ProcessBlock(iplug::sample** inputs, iplug::sample** outputs, int nFrames) {
-    // First the requests of other threads and one reading of every setting; then the chain per channel
-    // in a work copy of the inputs; then gains, dry mix, post-mix filter and clipper; the outputs are
+    // First the requests of other threads and one reading of every setting; then the chain, stage by
+    // stage over the channels, in a work copy of the inputs; then gains, dry mix, post-mix filter and clipper; the outputs are
     // written last, so inputs that share memory with outputs stay intact until then.
     ScopedFlushToZero flushToZero;
     const int n = std::max(nFrames, 0);
@@ -386,6 +387,7 @@ void Vesk::ProcessBlock(iplug::sample** inputs, iplug::sample** outputs, int nFr
         for (auto& b : scratchBuffers) b.setNumFrames(frames);
     }
     if (wetBuffer.getNumFrames() < frames) wetBuffer.setNumFrames(frames);
+    if (filterScratch.getNumFrames() < frames) filterScratch.setNumFrames(frames);
 
     if (declickPending) PLOGD << "declickFront";
 
@@ -398,7 +400,7 @@ void Vesk::ProcessBlock(iplug::sample** inputs, iplug::sample** outputs, int nFr
     const double sampleRateGain =
         dspSampleRate == kReferenceRate ? 1.0 : std::pow(dspSampleRate / kReferenceRate, ord);
 
-    for (int j = 0; j < nch; ++j) processChannel(j, wet[j], n, debrickGain, sampleRateGain);
+    processChannels(wet, nch, n, debrickGain, sampleRateGain);
 
     declickPending = false;
     aPre = block.aPreTarget;
@@ -438,7 +440,7 @@ void Vesk::ProcessBlock(iplug::sample** inputs, iplug::sample** outputs, int nFr
         dryGain = block.dryGainTarget;
     }
 
-    for (int c = 0; c < nch; ++c) applyFilterAtStage(static_cast<int>(FilterPosition::PostMix), c, wet[c], n);
+    applyFilterAtStage(static_cast<int>(FilterPosition::PostMix), wet, nch, n);
     filterMix = block.filterMixTarget;
 
     outputClipper.process(wet, static_cast<std::size_t>(nch), frames);
@@ -447,30 +449,36 @@ void Vesk::ProcessBlock(iplug::sample** inputs, iplug::sample** outputs, int nFr
     forgetNonFiniteMemories();
 }
 
-void Vesk::processChannel(int j, double* X, int n, double debrickGain, double sampleRateGain) {
+void Vesk::processChannels(double* const* X, int nch, int n, double debrickGain, double sampleRateGain) {
+    // Stage by stage over the channels, each channel exactly as if it ran alone: the filter inserts then
+    // run both channels' recursions in one loop.
     const int ord = block.ord;
     const auto count = static_cast<std::size_t>(n);
-    aLawCompressRamped(X, count, aPre, block.aPreTarget);
-    if (ord >= 1) {
-        differentiate(j, X, n, sampleRateGain);
-    } else if (ord == 0) {
-        if (n > 0) stageMemory[j][0] = X[n - 1];
-    } else {
-        integrate(j, X, n);
+    for (int j = 0; j < nch; ++j) {
+        aLawCompressRamped(X[j], count, aPre, block.aPreTarget);
+        if (ord >= 1) {
+            differentiate(j, X[j], n, sampleRateGain);
+        } else if (ord == 0) {
+            if (n > 0) stageMemory[j][0] = X[j][n - 1];
+        } else {
+            integrate(j, X[j], n);
+        }
+        if (n > 0) lastOutput[j] = X[j][n - 1];
+        if (debrickGain < 1.0) {
+            for (int i = 0; i < n; ++i) X[j][i] *= debrickGain;
+        }
     }
-    if (n > 0) lastOutput[j] = X[n - 1];
-    if (debrickGain < 1.0) {
-        for (int i = 0; i < n; ++i) X[i] *= debrickGain;
+    applyFilterAtStage(static_cast<int>(FilterPosition::PostDelta), X, nch, n);
+    for (int j = 0; j < nch; ++j) aLawCompressRampedVector(X[j], count, aPost, block.aPostTarget);
+    applyFilterAtStage(static_cast<int>(FilterPosition::PostComp), X, nch, n);
+    for (int j = 0; j < nch; ++j) {
+        if (block.compStagesX2) {
+            aLawCompressRampedVector(X[j], count, aExtra, block.aExtraTarget);
+        } else {
+            aLawCompressVector(X[j], aExtra, count);
+        }
     }
-    applyFilterAtStage(static_cast<int>(FilterPosition::PostDelta), j, X, n);
-    aLawCompressRampedVector(X, count, aPost, block.aPostTarget);
-    applyFilterAtStage(static_cast<int>(FilterPosition::PostComp), j, X, n);
-    if (block.compStagesX2) {
-        aLawCompressRampedVector(X, count, aExtra, block.aExtraTarget);
-    } else {
-        aLawCompressVector(X, aExtra, count);
-    }
-    applyFilterAtStage(static_cast<int>(FilterPosition::PostWet), j, X, n);
+    applyFilterAtStage(static_cast<int>(FilterPosition::PostWet), X, nch, n);
 }
 
 void Vesk::differentiate(int j, double* X, int n, double sampleRateGain) {
@@ -518,7 +526,7 @@ void Vesk::silenceDeclick(double* X, int j, int n) {
     for (int i = 0; i < L; ++i) X[i] = (1.0 - static_cast<double>(i) / L) * clampSample(X[i], -w, w);
 }
 
-void Vesk::applyFilterAtStage(int stage, int channel, double* X, int n) {
+void Vesk::applyFilterAtStage(int stage, double* const* X, int nch, int n) {
     const double mix = block.filterMix;
     const double mixTarget = block.filterMixTarget;
     if (mix == 0.0 && mixTarget == 0.0) return;
@@ -527,56 +535,86 @@ void Vesk::applyFilterAtStage(int stage, int channel, double* X, int n) {
     double* ramp = scratchBuffers[1].getChanPtr(0);
     if (declickPending) {
         fillSmootherstep(ramp, count, 0.0, 1.0);
-        for (int i = 0; i < n; ++i) X[i] *= ramp[i];
+        for (int j = 0; j < nch; ++j) {
+            for (int i = 0; i < n; ++i) X[j][i] *= ramp[i];
+        }
     }
     if (mix == 1.0 && mixTarget == 1.0) {
-        filterWithSmoothing(channel, X, n);
+        filterWithSmoothing(X, nch, n);
         return;
     }
-    double* work = scratchBuffers[0].getChanPtr(0);
-    std::copy_n(X, n, work);
-    filterWithSmoothing(channel, work, n);
+    double* work[kNumChans] = {scratchBuffers[0].getChanPtr(0), filterScratch.getChanPtr(kSecondWorkCopy)};
+    for (int j = 0; j < nch; ++j) std::copy_n(X[j], n, work[j]);
+    filterWithSmoothing(work, nch, n);
     if (mix == mixTarget) {
         const double keep = 1.0 - mix;
-        for (int i = 0; i < n; ++i) work[i] *= mix;
-        for (int i = 0; i < n; ++i) X[i] *= keep;
+        for (int j = 0; j < nch; ++j) {
+            for (int i = 0; i < n; ++i) work[j][i] *= mix;
+            for (int i = 0; i < n; ++i) X[j][i] *= keep;
+        }
     } else {
         fillSmootherstep(ramp, count, mix, mixTarget);
-        for (int i = 0; i < n; ++i) work[i] *= ramp[i];
+        for (int j = 0; j < nch; ++j) {
+            for (int i = 0; i < n; ++i) work[j][i] *= ramp[i];
+        }
         for (int i = 0; i < n; ++i) ramp[i] = 1.0 - ramp[i];
-        for (int i = 0; i < n; ++i) X[i] *= ramp[i];
+        for (int j = 0; j < nch; ++j) {
+            for (int i = 0; i < n; ++i) X[j][i] *= ramp[i];
+        }
     }
-    for (int i = 0; i < n; ++i) X[i] += work[i];
+    for (int j = 0; j < nch; ++j) {
+        for (int i = 0; i < n; ++i) X[j][i] += work[j][i];
+    }
 }
 
-void Vesk::filterWithSmoothing(int channel, double* samples, int count) {
-    StateVariableFilter& F = filters[channel];
+void Vesk::filterWithSmoothing(double* const* samples, int nch, int count) {
     const double cutTarget = block.cutoffTarget;
     const double resTarget = block.resonanceTarget;
     const auto m = static_cast<std::size_t>(count);
-    if (F.fc == cutTarget && F.res == resTarget) {
-        F.process(samples, m);
+    auto still = [&](const StateVariableFilter& F) { return F.fc == cutTarget && F.res == resTarget; };
+    if (nch == 2 && still(filters[0]) && still(filters[1])) {
+        StateVariableFilter::processPair(filters[0], samples[0], filters[1], samples[1], m);
         return;
     }
-    double* cutRamp = scratchBuffers[1].getChanPtr(0);
-    double* resRamp = scratchBuffers[2].getChanPtr(0);
-    if (F.fc == cutTarget) {
-        std::fill_n(cutRamp, m, F.fc);
-    } else {
-        fillSmootherstep(cutRamp, m, F.fc, cutTarget);
-    }
-    if (F.res == resTarget) {
-        std::fill_n(resRamp, m, F.res);
-    } else {
-        fillSmootherstep(resRamp, m, F.res, resTarget);
-    }
-    for (std::size_t i = 0; i < m; ++i) {
-        F.res = resRamp[i];
-        F.k = (1.0 - F.res) * 4.0;
-        F.fc = cutRamp[i];
-        F.g = std::tan(std::min(F.fs * 0.9999 * 0.5, F.fc) * std::numbers::pi / F.fs);
-        F.h = 1.0 / (F.g * F.k + 1.0 + F.g * F.g);
-        samples[i] = F.processSample(samples[i]);
+    // Two filters that start from the same cutoff, resonance and rate move through the same coefficients:
+    // they are computed once and the channels run in one loop.
+    const bool shared = nch == 2 && filters[0].fc == filters[1].fc && filters[0].res == filters[1].res &&
+                        filters[0].fs == filters[1].fs;
+    for (int j = 0; j < nch; ++j) {
+        StateVariableFilter& F = filters[j];
+        if (still(F)) {
+            F.process(samples[j], m);
+            continue;
+        }
+        if (m == 0) continue;
+        double* g = filterScratch.getChanPtr(kCoefG);
+        double* k = filterScratch.getChanPtr(kCoefK);
+        double* h = filterScratch.getChanPtr(kCoefH);
+        // the cutoffs go into g and the resonances into k; svfCoefficients turns them into coefficients
+        if (F.fc == cutTarget) {
+            std::fill_n(g, m, F.fc);
+        } else {
+            fillSmootherstep(g, m, F.fc, cutTarget);
+        }
+        if (F.res == resTarget) {
+            std::fill_n(k, m, F.res);
+        } else {
+            fillSmootherstep(k, m, F.res, resTarget);
+        }
+        const double lastCutoff = g[m - 1];
+        const double lastResonance = k[m - 1];
+        svfCoefficients(g, k, h, m, F.fs);
+        StateVariableFilter* other = shared && j == 0 ? &filters[1] : nullptr;
+        StateVariableFilter::processMoving(F, samples[j], other, other ? samples[1] : nullptr, m, g, k, h);
+        for (StateVariableFilter* f : {&F, other}) {
+            if (!f) continue;
+            f->res = lastResonance;
+            f->k = k[m - 1];
+            f->fc = lastCutoff;
+            f->g = g[m - 1];
+            f->h = h[m - 1];
+        }
+        if (other) break;
     }
 }
 

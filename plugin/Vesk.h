@@ -157,6 +157,8 @@ public:
     plimo::AudioBuffer scratchBuffers[3];
     // Work copy of the input channels: the chain never writes into the host's inputs.
     plimo::AudioBuffer wetBuffer;
+    // The filter insert's second work copy and per-sample coefficients (channels below).
+    plimo::AudioBuffer filterScratch;
 
 protected:
     // Idle tick, editor thread: the wrapper's queues, then completed learns and requested menu refreshes.
@@ -217,11 +219,13 @@ private:
 
     // audio thread
     void carryOutRequests();
-    void processChannel(int j, double* X, int n, double debrickGain, double sampleRateGain);
+    enum FilterScratchChannel : int { kSecondWorkCopy = 0, kCoefG, kCoefK, kCoefH, kFilterScratchChannels };
+    void processChannels(double* const* X, int nch, int n, double debrickGain, double sampleRateGain);
     void differentiate(int j, double* X, int n, double sampleRateGain);
     void integrate(int j, double* X, int n);
-    void applyFilterAtStage(int stage, int channel, double* X, int n);
-    void filterWithSmoothing(int channel, double* samples, int count);
+    // The filter insert and its coefficient smoothing over the nch channels of a block together.
+    void applyFilterAtStage(int stage, double* const* X, int nch, int n);
+    void filterWithSmoothing(double* const* samples, int nch, int count);
     void declickFront(double* X, int n);
     void silenceDeclick(double* X, int j, int n);
     void applyGain(double* const* chans, int nch, int n, double from, double to, double sign);

@@ -411,3 +411,47 @@ TEST(VeskBlock, DeclickRecords) {
 }
 
 } // namespace
+
+// The two channels of a stereo block run stage by stage together (one filter loop for both, shared
+// moving coefficients), yet each comes out bit for bit as a mono run of that channel alone.
+TEST(VeskBlock, StereoChannelsMatchMonoRuns) {
+    struct Case {
+        int order, position, passType;
+        double fltMix;
+    };
+    const Case cases[] = {{1, 0, 0, 1.0}, {3, 1, 1, 0.45}, {15, 2, 2, 1.0}, {-1, 3, 0, 0.7}, {0, 3, 1, 1.0}};
+    for (const Case& c : cases) {
+        std::unique_ptr<Vesk> v[3] = {makeReadyVesk(44100.0), makeReadyVesk(44100.0), makeReadyVesk(44100.0)};
+        for (auto& p : v) {
+            setParam(*p, Vesk::ParamOrder, c.order);
+            setParam(*p, Vesk::ParamFltPosition, c.position);
+            setParam(*p, Vesk::ParamFltPassType, c.passType);
+            setParam(*p, Vesk::ParamFltMix, c.fltMix);
+            setParam(*p, Vesk::ParamFltHz, 3000.0);
+            p->ResetProcessing();
+        }
+        const int sizes[] = {64, 37, 1, 300, 128};
+        for (int b = 0; b < 10; ++b) {
+            const int n = sizes[b % 5];
+            for (auto& p : v) {
+                // cutoff, resonance, filter mix and gains move in some blocks and stand in others
+                if (b % 3 == 1) setParam(*p, Vesk::ParamFltHz, 500.0 + 900.0 * b);
+                if (b == 4) setParam(*p, Vesk::ParamFltRes, 0.8);
+                if (b == 6) setParam(*p, Vesk::ParamFltMix, 0.3);
+                if (b % 2) setParam(*p, Vesk::ParamMix, 0.2 + 0.05 * b);
+            }
+            Channels in(2, std::vector<double>(static_cast<std::size_t>(n)));
+            for (int i = 0; i < n; ++i) {
+                in[0][i] = 0.6 * std::sin(0.05 * (b * 300 + i));
+                in[1][i] = 1.3 * std::sin(0.011 * (b * 300 + i) + 1.0);
+            }
+            const auto stereoOut = runBlock(*v[0], in);
+            const auto left = runBlock(*v[1], Channels{in[0]})[0];
+            const auto right = runBlock(*v[2], Channels{in[1]})[0];
+            for (int i = 0; i < n; ++i) {
+                ASSERT_EQ(stereoOut[0][i], left[i]) << c.order << " block " << b << " frame " << i;
+                ASSERT_EQ(stereoOut[1][i], right[i]) << c.order << " block " << b << " frame " << i;
+            }
+        }
+    }
+}
