@@ -51,6 +51,14 @@ void svfCoefficients(double* g, double* k, double* h, std::size_t m, double fs) 
     }
 }
 
+void differenceStages(double* x, std::size_t n, double* memory, int ord) noexcept {
+    if (useAvx2) {
+        lanes::avx2::differenceStages(x, n, memory, ord);
+    } else {
+        lanes::differenceStages<Sse2Lanes>(x, n, memory, ord);
+    }
+}
+
 void aLawCompress(double* samples, double A, std::size_t count) noexcept {
     const double invA = 1.0 / A;
     const double norm = 1.0 / (1.0 + std::log(A));

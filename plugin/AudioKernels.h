@@ -23,6 +23,10 @@ void aLawCompressRampedVector(double* samples, std::size_t count, double a, doub
 // them by the coefficient rule, with SLEEF's vectorised tangent.
 void svfCoefficients(double* g, double* k, double* h, std::size_t m, double fs) noexcept;
 
+// ord difference stages over n samples in place: stage k gives x[i] - x[i-1] of its input, and
+// x[0] - memory[k]; memory[k] keeps the input's last sample for the next block. n = 0 does nothing.
+void differenceStages(double* x, std::size_t n, double* memory, int ord) noexcept;
+
 // dst[i] = a + (b - a) c^3 (c (6c - 15) + 10), c = i / (m - 1): from a at the first frame to b at
 // the last. No frames: nothing; one frame: b.
 void fillSmootherstep(double* dst, std::size_t m, double a, double b) noexcept;

@@ -18,4 +18,8 @@ void svfCoefficients(double* g, double* k, double* h, std::size_t m, double fs) 
     lanes::svfCoefficients<Avx2Lanes>(g, k, h, m, fs);
 }
 
+void differenceStages(double* x, std::size_t n, double* memory, int ord) noexcept {
+    lanes::differenceStages<Avx2Lanes>(x, n, memory, ord);
+}
+
 } // namespace lanes::avx2

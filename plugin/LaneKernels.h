@@ -110,8 +110,29 @@ void svfCoefficients(double* g, double* k, double* h, std::size_t m, double fs) 
     }
 }
 
+// ord difference stages in place: stage k replaces x[i] by x[i] - x[i-1] (from its input values), x[0]
+// by x[0] - memory[k], and leaves its input's last sample in memory[k]. Each stage runs from the end of
+// the block backwards, so the values a lane group reads are still the stage's input.
+template <class L>
+void differenceStages(double* x, std::size_t n, double* memory, int ord) noexcept {
+    constexpr std::size_t W = L::kWidth;
+    if (n == 0) return;
+    for (int k = 0; k < ord; ++k) {
+        const double last = x[n - 1];
+        std::size_t end = n; // samples [end, n) are done
+        while (end >= W + 1) {
+            end -= W;
+            L::store(x + end, L::sub(L::load(x + end), L::load(x + end - 1)));
+        }
+        for (std::size_t i = end; i-- > 1;) x[i] = x[i] - x[i - 1];
+        x[0] = x[0] - memory[k];
+        memory[k] = last;
+    }
+}
+
 // The AVX2 instances, built in their own translation unit.
 namespace avx2 {
+void differenceStages(double* x, std::size_t n, double* memory, int ord) noexcept;
 void aLawCompress(double* samples, double A, std::size_t count) noexcept;
 void aLawCompressRamped(double* samples, std::size_t count, double a, double b) noexcept;
 void svfCoefficients(double* g, double* k, double* h, std::size_t m, double fs) noexcept;

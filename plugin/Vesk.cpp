@@ -485,14 +485,7 @@ void Vesk::differentiate(int j, double* X, int n, double sampleRateGain) {
     const int ord = block.ord;
     // a NaN memory counts as not 0
     const bool silent = n > 0 && X[0] == 0.0 && X[n - 1] == 0.0 && !(stageMemory[j][0] == 0.0);
-    if (n > 0) {
-        for (int k = 0; k < ord; ++k) {
-            const double last = X[n - 1];
-            for (int i = n - 1; i > 0; --i) X[i] = X[i] - X[i - 1];
-            X[0] = X[0] - stageMemory[j][k];
-            stageMemory[j][k] = last;
-        }
-    }
+    differenceStages(X, static_cast<std::size_t>(n), stageMemory[j], ord);
     if (sampleRateGain != 1.0) {
         for (int i = 0; i < n; ++i) X[i] *= sampleRateGain;
     }
