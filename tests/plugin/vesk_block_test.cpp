@@ -1,6 +1,8 @@
 // One audio block: declicks, ramps, sample-rate gain, integrator, compander stages, channel handling,
 // odd block sizes, non-finite input and the block's log records.
 #include "plugin/AudioKernels.h"
+#include "plugin/LaneKernels.h"
+#include "plugin/Sse2Lanes.h"
 #include "support/VeskFixture.h"
 
 #include <gtest/gtest.h>
@@ -10,6 +12,7 @@
 #include <functional>
 #include <limits>
 #include <string>
+#include <tuple>
 
 using namespace vesk_test;
 
@@ -64,15 +67,24 @@ TEST(VeskBlock, VectorAlawFollowsTheLibmOne) {
     };
     for (std::size_t count = 0; count <= x.size(); ++count) {
         for (const double A : {1.0, 412.0, 40000.0}) {
-            std::vector<double> a(x.begin(), x.begin() + count), b = a;
+            std::vector<double> a(x.begin(), x.begin() + count), b = a, c = a;
             aLawCompress(a.data(), A, count);
             aLawCompressVector(b.data(), A, count);
-            for (std::size_t i = 0; i < count; ++i) EXPECT_PRED2(close, b[i], a[i]) << count << " " << A << " " << i;
+            lanes::aLawCompress<Sse2Lanes>(c.data(), A, count); // the path of processors without AVX2
+            for (std::size_t i = 0; i < count; ++i) {
+                EXPECT_PRED2(close, b[i], a[i]) << count << " " << A << " " << i;
+                EXPECT_PRED2(close, c[i], a[i]) << count << " " << A << " " << i;
+            }
             a.assign(x.begin(), x.begin() + count);
             b = a;
+            c = a;
             aLawCompressRamped(a.data(), count, A, 3.0 * A);
             aLawCompressRampedVector(b.data(), count, A, 3.0 * A);
-            for (std::size_t i = 0; i < count; ++i) EXPECT_PRED2(close, b[i], a[i]) << count << " " << A << " " << i;
+            lanes::aLawCompressRamped<Sse2Lanes>(c.data(), count, A, 3.0 * A);
+            for (std::size_t i = 0; i < count; ++i) {
+                EXPECT_PRED2(close, b[i], a[i]) << count << " " << A << " " << i;
+                EXPECT_PRED2(close, c[i], a[i]) << count << " " << A << " " << i;
+            }
         }
     }
     double nan[] = {std::numeric_limits<double>::quiet_NaN(), 0.1, 0.2};
@@ -81,6 +93,54 @@ TEST(VeskBlock, VectorAlawFollowsTheLibmOne) {
     EXPECT_EQ(nan[1], 0.1);
     aLawCompressRampedVector(nan, 3, 1.0, 412.0);
     EXPECT_TRUE(std::isnan(nan[0]));
+}
+
+// The vector difference stages are the scalar ones bit for bit, and the vector coefficients follow the
+// coefficient rule, for every tail width and both lane widths.
+TEST(VeskBlock, VectorDifferencesAndCoefficients) {
+    for (std::size_t n = 0; n <= 19; ++n) {
+        std::vector<double> x(n);
+        for (std::size_t i = 0; i < n; ++i) x[i] = std::sin(0.9 * static_cast<double>(i) + 0.3);
+        std::vector<double> want = x, got = x, got2 = x;
+        double memWant[15], memGot[15], memGot2[15];
+        for (int k = 0; k < 15; ++k) memWant[k] = memGot[k] = memGot2[k] = 0.01 * k;
+        for (int k = 0; k < 15 && n > 0; ++k) {
+            const double last = want[n - 1];
+            for (std::size_t i = n - 1; i > 0; --i) want[i] = want[i] - want[i - 1];
+            want[0] = want[0] - memWant[k];
+            memWant[k] = last;
+        }
+        differenceStages(got.data(), n, memGot, 15);
+        lanes::differenceStages<Sse2Lanes>(got2.data(), n, memGot2, 15);
+        for (std::size_t i = 0; i < n; ++i) {
+            EXPECT_EQ(got[i], want[i]) << n << " " << i;
+            EXPECT_EQ(got2[i], want[i]) << n << " " << i;
+        }
+        for (int k = 0; k < 15; ++k) {
+            EXPECT_EQ(memGot[k], memWant[k]);
+            EXPECT_EQ(memGot2[k], memWant[k]);
+        }
+
+        const double fs = 44100.0;
+        std::vector<double> g(n), k(n), h(n), g2(n), k2(n), h2(n);
+        for (std::size_t i = 0; i < n; ++i) {
+            g[i] = g2[i] = 10.0 + 2500.0 * static_cast<double>(i); // beyond the limit from i = 9 on
+            k[i] = k2[i] = 0.05 * static_cast<double>(i);
+        }
+        const std::vector<double> fc = g, res = k;
+        svfCoefficients(g.data(), k.data(), h.data(), n, fs);
+        lanes::svfCoefficients<Sse2Lanes>(g2.data(), k2.data(), h2.data(), n, fs);
+        for (std::size_t i = 0; i < n; ++i) {
+            const double wk = (1.0 - res[i]) * 4.0;
+            const double wg = StateVariableFilter::gainFor(fs, fc[i]);
+            const double wh = 1.0 / (wg * wk + 1.0 + wg * wg);
+            for (const auto& [gg, kk, hh] : {std::tuple{g[i], k[i], h[i]}, std::tuple{g2[i], k2[i], h2[i]}}) {
+                EXPECT_EQ(kk, wk);
+                EXPECT_NEAR(gg, wg, 1e-14 * wg) << n << " " << i;
+                EXPECT_NEAR(hh, wh, 1e-13 * wh) << n << " " << i;
+            }
+        }
+    }
 }
 
 TEST(VeskBlock, Smootherstep) {
