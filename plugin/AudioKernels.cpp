@@ -59,6 +59,15 @@ void differenceStages(double* x, std::size_t n, double* memory, int ord) noexcep
     }
 }
 
+void softClipInto(const SoftClipper& clipper, const double* src, double* dst, std::size_t n) noexcept {
+    const double c = clipper.ceiling, a = clipper.curve, x1 = clipper.clipPoint, t = clipper.threshold;
+    if (useAvx2) {
+        lanes::avx2::softClip(src, dst, n, c, a, x1, t);
+    } else {
+        lanes::softClip<Sse2Lanes>(src, dst, n, c, a, x1, t);
+    }
+}
+
 void aLawCompress(double* samples, double A, std::size_t count) noexcept {
     const double invA = 1.0 / A;
     const double norm = 1.0 / (1.0 + std::log(A));

@@ -1,6 +1,8 @@
 // Sample loops of the audio path: the A-law compander, its ramped form and the smootherstep ramp.
 #pragma once
 
+#include "plimo/SoftClipper.h"
+
 #include <cstddef>
 
 // Compresses count samples in place with one A (A >= 1): below 1/A linear, above logarithmic; the
@@ -26,6 +28,10 @@ void svfCoefficients(double* g, double* k, double* h, std::size_t m, double fs) 
 // ord difference stages over n samples in place: stage k gives x[i] - x[i-1] of its input, and
 // x[0] - memory[k]; memory[k] keeps the input's last sample for the next block. n = 0 does nothing.
 void differenceStages(double* x, std::size_t n, double* memory, int ord) noexcept;
+
+// SoftClipper::clip of the clipper's settings over n samples from src into dst, several at a time; dst
+// may be src or memory that src's samples came from.
+void softClipInto(const SoftClipper& clipper, const double* src, double* dst, std::size_t n) noexcept;
 
 // dst[i] = a + (b - a) c^3 (c (6c - 15) + 10), c = i / (m - 1): from a at the first frame to b at
 // the last. No frames: nothing; one frame: b.

@@ -26,6 +26,7 @@ struct Avx2Lanes {
     // a < b ? a : b, as std::min(b, a)
     static V minOf(V a, V b) noexcept { return _mm256_min_pd(a, b); }
     static V less(V a, V b) noexcept { return _mm256_cmp_pd(a, b, _CMP_LT_OS); }
+    static V lessEqual(V a, V b) noexcept { return _mm256_cmp_pd(a, b, _CMP_LE_OS); }
     static V notLess(V a, V b) noexcept { return _mm256_cmp_pd(a, b, _CMP_NLT_US); }
     static V bitAnd(V a, V b) noexcept { return _mm256_and_pd(a, b); }
     static V bitAndNot(V a, V b) noexcept { return _mm256_andnot_pd(a, b); }

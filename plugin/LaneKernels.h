@@ -130,8 +130,36 @@ void differenceStages(double* x, std::size_t n, double* memory, int ord) noexcep
     }
 }
 
+// The soft clipper's curve from src into dst (which may be the same memory or a host buffer): x where
+// |x| <= t, s c beyond x1, else s (c + a (|x| - x1)^2), with s = -1 for x < 0 and +1 otherwise; a NaN
+// passes as a NaN.
+template <class L>
+void softClip(const double* src, double* dst, std::size_t n, double c, double a, double x1, double t) noexcept {
+    using V = typename L::V;
+    constexpr std::size_t W = L::kWidth;
+    const V zero = L::set1(0.0), plus = L::set1(1.0), minus = L::set1(-1.0);
+    const V vc = L::set1(c), va = L::set1(a), vx1 = L::set1(x1), vt = L::set1(t);
+    auto lanes = [&](V x) noexcept {
+        const V sign = L::select(L::less(x, zero), minus, plus);
+        const V m = L::mul(sign, x);
+        const V d = L::sub(m, vx1);
+        const V knee = L::mul(sign, L::add(vc, L::mul(va, L::mul(d, d))));
+        const V clipped = L::select(L::less(vx1, m), L::mul(sign, vc), knee);
+        return L::select(L::lessEqual(m, vt), x, clipped);
+    };
+    std::size_t i = 0;
+    for (; i + W <= n; i += W) L::store(dst + i, lanes(L::load(src + i)));
+    if (i < n) {
+        double tmp[W] = {};
+        for (std::size_t k = 0; i + k < n; ++k) tmp[k] = src[i + k];
+        L::store(tmp, lanes(L::load(tmp)));
+        for (std::size_t k = 0; i + k < n; ++k) dst[i + k] = tmp[k];
+    }
+}
+
 // The AVX2 instances, built in their own translation unit.
 namespace avx2 {
+void softClip(const double* src, double* dst, std::size_t n, double c, double a, double x1, double t) noexcept;
 void differenceStages(double* x, std::size_t n, double* memory, int ord) noexcept;
 void aLawCompress(double* samples, double A, std::size_t count) noexcept;
 void aLawCompressRamped(double* samples, std::size_t count, double a, double b) noexcept;

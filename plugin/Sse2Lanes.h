@@ -24,6 +24,7 @@ struct Sse2Lanes {
     // a < b ? a : b, as std::min(b, a)
     static V minOf(V a, V b) noexcept { return _mm_min_pd(a, b); }
     static V less(V a, V b) noexcept { return _mm_cmplt_pd(a, b); }
+    static V lessEqual(V a, V b) noexcept { return _mm_cmple_pd(a, b); }
     static V notLess(V a, V b) noexcept { return _mm_cmpnlt_pd(a, b); }
     static V bitAnd(V a, V b) noexcept { return _mm_and_pd(a, b); }
     static V bitAndNot(V a, V b) noexcept { return _mm_andnot_pd(a, b); }

@@ -443,8 +443,8 @@ void Vesk::ProcessBlock(iplug::sample** inputs, iplug::sample** outputs, int nFr
     applyFilterAtStage(static_cast<int>(FilterPosition::PostMix), wet, nch, n);
     filterMix = block.filterMixTarget;
 
-    outputClipper.process(wet, static_cast<std::size_t>(nch), frames);
-    for (int c = 0; c < nch; ++c) std::copy_n(wet[c], n, outputs[c]);
+    // the output clipper writes the outputs
+    for (int c = 0; c < nch; ++c) softClipInto(outputClipper, wet[c], outputs[c], frames);
 
     forgetNonFiniteMemories();
 }

@@ -143,6 +143,46 @@ TEST(VeskBlock, VectorDifferencesAndCoefficients) {
     }
 }
 
+// The vector soft clip is SoftClipper::clip bit for bit, at the plug-in's settings and a hard clip,
+// around the threshold and the clip point, at both signs and for the special values.
+TEST(VeskBlock, VectorSoftClipIsTheClipper) {
+    SoftClipper plugInClipper;
+    plugInClipper.setCeilingDb(12.0);
+    plugInClipper.setKneeDb(12.0);
+    SoftClipper hard;
+    hard.setKneeDb(0.0);
+    const double inf = std::numeric_limits<double>::infinity();
+    std::vector<double> x = {0.0, -0.0, inf, -inf, std::numeric_limits<double>::quiet_NaN()};
+    for (const SoftClipper* cl : {&plugInClipper, &hard}) {
+        for (const double edge : {cl->threshold, cl->clipPoint, cl->ceiling}) {
+            for (const double v : {std::nextafter(edge, 0.0), edge, std::nextafter(edge, inf)}) {
+                x.push_back(v);
+                x.push_back(-v);
+            }
+        }
+    }
+    for (int i = 0; i < 41; ++i) x.push_back(0.37 * (i - 20));
+    for (const SoftClipper* cl : {&plugInClipper, &hard}) {
+        for (std::size_t n : {x.size(), x.size() - 1, x.size() - 2, x.size() - 3}) {
+            std::vector<double> out(n, 9.0);
+            softClipInto(*cl, x.data(), out.data(), n);
+            std::vector<double> two(x.begin(), x.begin() + n);
+            lanes::softClip<Sse2Lanes>(two.data(), two.data(), n, cl->ceiling, cl->curve, cl->clipPoint,
+                                       cl->threshold);
+            for (std::size_t i = 0; i < n; ++i) {
+                const double want = cl->clip(x[i]);
+                if (std::isnan(want)) {
+                    EXPECT_TRUE(std::isnan(out[i]) && std::isnan(two[i]));
+                    continue;
+                }
+                EXPECT_EQ(out[i], want) << x[i];
+                EXPECT_EQ(two[i], want) << x[i];
+                EXPECT_EQ(std::signbit(out[i]), std::signbit(want)) << x[i];
+            }
+        }
+    }
+}
+
 TEST(VeskBlock, Smootherstep) {
     double s[5] = {9, 9, 9, 9, 9};
     fillSmootherstep(s, 0, 0.0, 1.0);
