@@ -22,7 +22,8 @@ void differenceStages(double* x, std::size_t n, double* memory, int ord) noexcep
     lanes::differenceStages<Avx2Lanes>(x, n, memory, ord);
 }
 
-void softClip(const double* src, double* dst, std::size_t n, double c, double a, double x1, double t) noexcept {
+void softClip(const double* src, double* dst, std::size_t n, double c, double a, double x1,
+              double t) noexcept {
     lanes::softClip<Avx2Lanes>(src, dst, n, c, a, x1, t);
 }
 

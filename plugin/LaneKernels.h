@@ -8,8 +8,7 @@
 namespace lanes {
 
 // f (i, x) gives the lanes from sample i on; a tail shorter than the width goes through a padded copy.
-template <class L, class F>
-inline void forEachLanes(double* samples, std::size_t count, F&& f) noexcept {
+template <class L, class F> inline void forEachLanes(double* samples, std::size_t count, F&& f) noexcept {
     constexpr std::size_t W = L::kWidth;
     std::size_t i = 0;
     for (; i + W <= count; i += W) L::store(samples + i, f(i, L::load(samples + i)));
@@ -21,8 +20,7 @@ inline void forEachLanes(double* samples, std::size_t count, F&& f) noexcept {
     }
 }
 
-template <class L>
-inline double lnOne(double x) noexcept {
+template <class L> inline double lnOne(double x) noexcept {
     double tmp[L::kWidth];
     L::store(tmp, L::log(L::set1(x)));
     return tmp[0];
@@ -31,7 +29,8 @@ inline double lnOne(double x) noexcept {
 // s (A |x|) / (1 + ln A) below 1/A, else s (1 + ln(A |x|)) / (1 + ln A), with s from the sign bit: -0.0
 // stays -0.0 and a NaN passes. The linear lanes' logarithm is computed and discarded.
 template <class L>
-inline typename L::V compress(typename L::V x, typename L::V A, typename L::V invA, typename L::V norm) noexcept {
+inline typename L::V compress(typename L::V x, typename L::V A, typename L::V invA,
+                              typename L::V norm) noexcept {
     using V = typename L::V;
     const V signMask = L::set1(-0.0);
     const V sign = L::bitAnd(x, signMask);
@@ -42,8 +41,7 @@ inline typename L::V compress(typename L::V x, typename L::V A, typename L::V in
     return L::bitXor(L::select(L::less(ax, invA), lin, lg), sign);
 }
 
-template <class L>
-void aLawCompress(double* samples, double A, std::size_t count) noexcept {
+template <class L> void aLawCompress(double* samples, double A, std::size_t count) noexcept {
     using V = typename L::V;
     const V vA = L::set1(A);
     const V invA = L::set1(1.0 / A);
@@ -58,11 +56,11 @@ void aLawCompress(double* samples, double A, std::size_t count) noexcept {
         });
         return;
     }
-    forEachLanes<L>(samples, count, [&](std::size_t, V x) noexcept { return compress<L>(x, vA, invA, norm); });
+    forEachLanes<L>(samples, count,
+                    [&](std::size_t, V x) noexcept { return compress<L>(x, vA, invA, norm); });
 }
 
-template <class L>
-void aLawCompressRamped(double* samples, std::size_t count, double a, double b) noexcept {
+template <class L> void aLawCompressRamped(double* samples, std::size_t count, double a, double b) noexcept {
     using V = typename L::V;
     const V va = L::set1(a);
     const V d = L::set1(b - a);
@@ -77,8 +75,7 @@ void aLawCompressRamped(double* samples, std::size_t count, double a, double b) 
 
 // Per sample: k = (1 - res) 4, g = tan(min(fs 0.9999 0.5, fc) pi / fs), h = 1 / (g k + 1 + g g).
 // fc and res are read from g and k, which they may share memory with.
-template <class L>
-void svfCoefficients(double* g, double* k, double* h, std::size_t m, double fs) noexcept {
+template <class L> void svfCoefficients(double* g, double* k, double* h, std::size_t m, double fs) noexcept {
     using V = typename L::V;
     constexpr std::size_t W = L::kWidth;
     const V limit = L::set1(fs * 0.9999 * 0.5);
@@ -113,8 +110,7 @@ void svfCoefficients(double* g, double* k, double* h, std::size_t m, double fs) 
 // ord difference stages in place: stage k replaces x[i] by x[i] - x[i-1] (from its input values), x[0]
 // by x[0] - memory[k], and leaves its input's last sample in memory[k]. Each stage runs from the end of
 // the block backwards, so the values a lane group reads are still the stage's input.
-template <class L>
-void differenceStages(double* x, std::size_t n, double* memory, int ord) noexcept {
+template <class L> void differenceStages(double* x, std::size_t n, double* memory, int ord) noexcept {
     constexpr std::size_t W = L::kWidth;
     if (n == 0) return;
     for (int k = 0; k < ord; ++k) {
@@ -134,7 +130,8 @@ void differenceStages(double* x, std::size_t n, double* memory, int ord) noexcep
 // |x| <= t, s c beyond x1, else s (c + a (|x| - x1)^2), with s = -1 for x < 0 and +1 otherwise; a NaN
 // passes as a NaN.
 template <class L>
-void softClip(const double* src, double* dst, std::size_t n, double c, double a, double x1, double t) noexcept {
+void softClip(const double* src, double* dst, std::size_t n, double c, double a, double x1,
+              double t) noexcept {
     using V = typename L::V;
     constexpr std::size_t W = L::kWidth;
     const V zero = L::set1(0.0), plus = L::set1(1.0), minus = L::set1(-1.0);
@@ -159,7 +156,8 @@ void softClip(const double* src, double* dst, std::size_t n, double c, double a,
 
 // The AVX2 instances, built in their own translation unit.
 namespace avx2 {
-void softClip(const double* src, double* dst, std::size_t n, double c, double a, double x1, double t) noexcept;
+void softClip(const double* src, double* dst, std::size_t n, double c, double a, double x1,
+              double t) noexcept;
 void differenceStages(double* x, std::size_t n, double* memory, int ord) noexcept;
 void aLawCompress(double* samples, double A, std::size_t count) noexcept;
 void aLawCompressRamped(double* samples, std::size_t count, double a, double b) noexcept;

@@ -29,7 +29,9 @@ struct Sse2Lanes {
     static V bitAnd(V a, V b) noexcept { return _mm_and_pd(a, b); }
     static V bitAndNot(V a, V b) noexcept { return _mm_andnot_pd(a, b); }
     static V bitXor(V a, V b) noexcept { return _mm_xor_pd(a, b); }
-    static V select(V mask, V yes, V no) noexcept { return _mm_or_pd(_mm_and_pd(mask, yes), _mm_andnot_pd(mask, no)); }
+    static V select(V mask, V yes, V no) noexcept {
+        return _mm_or_pd(_mm_and_pd(mask, yes), _mm_andnot_pd(mask, no));
+    }
     static bool any(V mask) noexcept { return _mm_movemask_pd(mask) != 0; }
     static V log(V v) noexcept { return Sleef_logd2_u35(v); }
     static V tan(V v) noexcept { return Sleef_tand2_u35(v); }

@@ -349,8 +349,8 @@ void Vesk::carryOutRequests() {
 
 void Vesk::ProcessBlock(iplug::sample** inputs, iplug::sample** outputs, int nFrames) {
     // First the requests of other threads and one reading of every setting; then the chain, stage by
-    // stage over the channels, in a work copy of the inputs; then gains, dry mix, post-mix filter and clipper; the outputs are
-    // written last, so inputs that share memory with outputs stay intact until then.
+    // stage over the channels, in a work copy of the inputs; then gains, dry mix, post-mix filter and
+    // clipper; the outputs are written last, so inputs that share memory with outputs stay intact until then.
     ScopedFlushToZero flushToZero;
     const int n = std::max(nFrames, 0);
     const auto frames = static_cast<std::uint64_t>(n);
