@@ -2,6 +2,8 @@
 #include "plimo/StatefulLogger.h"
 #include "plog/Log.h"
 
+#include "support/LoggerInstance.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -61,17 +63,6 @@ private:
     int fds_[2] = {-1, -1};
 };
 
-// The two numbers of one plug-in instance and its logger, as Vesk holds them.
-struct Instance {
-    Instance(std::uint64_t number, int fd) : instanceNumber(number) {
-        logger = std::make_unique<plimo::StatefulLogger>([this] { return instanceNumber.load(); },
-                                                         [this] { return blockCounter.load(); }, fd);
-    }
-    std::atomic<std::uint64_t> instanceNumber;
-    std::atomic<std::uint64_t> blockCounter{0};
-    std::unique_ptr<plimo::StatefulLogger> logger;
-};
-
 std::int64_t nowMs() {
     return std::chrono::duration_cast<std::chrono::milliseconds>(
                std::chrono::system_clock::now().time_since_epoch())
@@ -127,7 +118,7 @@ TEST_F(StatefulLoggerTest, FirstInstanceCreatesTheProcessLoggerAtDebug) {
     ASSERT_EQ(plog::get<0>(), nullptr);
     PLOGE << "before any instance";
     {
-        Instance first(0, pipe.writeEnd());
+        LoggerInstance first(0, pipe.writeEnd());
         ASSERT_NE(plog::get<0>(), nullptr);
         EXPECT_EQ(plog::get<0>()->getMaxSeverity(), plog::debug);
         EXPECT_EQ(plog::get<0>()->appenders().size(), 1u);
@@ -196,7 +187,7 @@ TEST_F(StatefulLoggerTest, StaticFormatIsTheFixedMisuseText) {
 }
 
 TEST_F(StatefulLoggerTest, OneInstanceWritesEachAdmittedRecordOnce) {
-    Instance instance(0, pipe.writeEnd());
+    LoggerInstance instance(0, pipe.writeEnd());
     instance.blockCounter = 5;
     const std::int64_t before = nowMs();
     PLOGD << "value " << 17 << " of " << 2.5;
@@ -217,8 +208,8 @@ TEST_F(StatefulLoggerTest, OneInstanceWritesEachAdmittedRecordOnce) {
 }
 
 TEST_F(StatefulLoggerTest, TwoInstancesWriteEveryRecordWithTheirOwnNumbers) {
-    Instance first(0, pipe.writeEnd());
-    Instance second(1, pipe.writeEnd());
+    LoggerInstance first(0, pipe.writeEnd());
+    LoggerInstance second(1, pipe.writeEnd());
     first.blockCounter = 10;
     second.blockCounter = 20;
     PLOGD << "one";
@@ -234,10 +225,10 @@ TEST_F(StatefulLoggerTest, TwoInstancesWriteEveryRecordWithTheirOwnNumbers) {
 }
 
 TEST_F(StatefulLoggerTest, RemovalMovesTheLastSinkIntoTheFreedPlace) {
-    auto a = std::make_unique<Instance>(0, pipe.writeEnd());
-    auto b = std::make_unique<Instance>(1, pipe.writeEnd());
-    auto c = std::make_unique<Instance>(2, pipe.writeEnd());
-    auto d = std::make_unique<Instance>(3, pipe.writeEnd());
+    auto a = std::make_unique<LoggerInstance>(0, pipe.writeEnd());
+    auto b = std::make_unique<LoggerInstance>(1, pipe.writeEnd());
+    auto c = std::make_unique<LoggerInstance>(2, pipe.writeEnd());
+    auto d = std::make_unique<LoggerInstance>(3, pipe.writeEnd());
     auto instancesInLineOrder = [&] {
         PLOGD << "x";
         std::string order;
@@ -257,7 +248,7 @@ TEST_F(StatefulLoggerTest, RemovalMovesTheLastSinkIntoTheFreedPlace) {
 }
 
 TEST_F(StatefulLoggerTest, BuildInfoWritesFiveKeyedRecordsPerSink) {
-    Instance first(0, pipe.writeEnd());
+    LoggerInstance first(0, pipe.writeEnd());
     logBuildInfo();
     const auto lines = pipe.lines();
     ASSERT_EQ(lines.size(), 5u);
@@ -277,7 +268,7 @@ TEST_F(StatefulLoggerTest, BuildInfoWritesFiveKeyedRecordsPerSink) {
         EXPECT_TRUE(std::regex_match(messages[i].substr(21), values[i])) << messages[i];
     }
 
-    Instance second(1, pipe.writeEnd());
+    LoggerInstance second(1, pipe.writeEnd());
     logBuildInfo();
     const auto twice = pipe.lines();
     ASSERT_EQ(twice.size(), 10u);
@@ -315,8 +306,8 @@ TEST_F(StatefulLoggerTest, DefaultOutputIsStandardOutputAfterItsBufferedText) {
 TEST_F(StatefulLoggerTest, ClosedOutputLosesOnlyItsOwnLine) {
     Pipe broken;
     broken.closeReadEnd();
-    Instance gone(0, broken.writeEnd());
-    Instance kept(1, pipe.writeEnd());
+    LoggerInstance gone(0, broken.writeEnd());
+    LoggerInstance kept(1, pipe.writeEnd());
     PLOGW << "still here";
     const auto lines = pipe.lines();
     ASSERT_EQ(lines.size(), 1u);
@@ -330,7 +321,7 @@ TEST_F(StatefulLoggerTest, NumbersIgnoreTheGlobalLocale) {
     };
     const std::locale previous = std::locale::global(std::locale(std::locale::classic(), new Grouping));
     {
-        Instance instance(1000, pipe.writeEnd());
+        LoggerInstance instance(1000, pipe.writeEnd());
         instance.blockCounter = 1234567;
         PLOGD << 7654321;
     }

@@ -2,6 +2,8 @@
 #include "plimo/StatefulLogger.h"
 #include "plog/Log.h"
 
+#include "support/LoggerInstance.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -23,16 +25,6 @@ constexpr int kChurnThreads = 2;
 constexpr int kInstancesPerChurnThread = 150;
 constexpr std::uint64_t kSteadyInstance = 1000000;
 
-struct Instance {
-    Instance(std::uint64_t number, int fd) : instanceNumber(number) {
-        logger = std::make_unique<plimo::StatefulLogger>([this] { return instanceNumber.load(); },
-                                                         [this] { return blockCounter.load(); }, fd);
-    }
-    std::atomic<std::uint64_t> instanceNumber;
-    std::atomic<std::uint64_t> blockCounter{0};
-    std::unique_ptr<plimo::StatefulLogger> logger;
-};
-
 struct Line {
     std::uint64_t counter;
     std::uint64_t instance;
@@ -52,7 +44,7 @@ TEST(StatefulLoggerConcurrency, SinksComeAndGoWhileOthersLog) {
             output.append(buffer, static_cast<std::size_t>(n));
     });
 
-    auto steady = std::make_unique<Instance>(kSteadyInstance, fds[1]);
+    auto steady = std::make_unique<LoggerInstance>(kSteadyInstance, fds[1]);
     std::atomic<int> loggersLeft{kLoggingThreads};
     std::vector<std::thread> threads;
     // The audio thread of the steady instance counts blocks while its sink reads the counter.
@@ -72,7 +64,7 @@ TEST(StatefulLoggerConcurrency, SinksComeAndGoWhileOthersLog) {
     for (int c = 0; c < kChurnThreads; ++c)
         threads.emplace_back([&, c] {
             for (int i = 0; i < kInstancesPerChurnThread; ++i) {
-                Instance instance(static_cast<std::uint64_t>(c * kInstancesPerChurnThread + i), fds[1]);
+                LoggerInstance instance(static_cast<std::uint64_t>(c * kInstancesPerChurnThread + i), fds[1]);
                 PLOGD << "C" << c << " #" << i;
             }
         });
