@@ -33,7 +33,7 @@ IPlugVST3::IPlugVST3(const InstanceInfo& info, const Config& config)
     (void)info;
 }
 
-IPlugVST3::~IPlugVST3() { terminate(); }
+IPlugVST3::~IPlugVST3() { releaseHostObjects(); }
 
 // --- host edit notifications -------------------------------------------------------------------
 
@@ -68,6 +68,8 @@ tresult PLUGIN_API IPlugVST3::queryInterface(const TUID iid, void** obj) {
         found = static_cast<IAudioProcessor*>(this);
     else if (FUnknownPrivate::iidEqual(iid, IEditController::iid))
         found = static_cast<IEditController*>(this);
+    else if (FUnknownPrivate::iidEqual(iid, IProcessContextRequirements::iid))
+        found = static_cast<IProcessContextRequirements*>(this);
     else if (FUnknownPrivate::iidEqual(iid, IMidiMapping::iid))
         found = static_cast<IMidiMapping*>(this);
     *obj = found;
@@ -87,18 +89,29 @@ uint32 PLUGIN_API IPlugVST3::release() {
 // --- IPluginBase ---------------------------------------------------------------------------------
 
 tresult PLUGIN_API IPlugVST3::initialize(FUnknown* context) {
-    if (initialized_) return kResultFalse;
-    initialized_ = true;
+    if (stage_.load() != Stage::Uninitialized) return kResultFalse;
+    if (everInitialized_) makeFresh();
+    everInitialized_ = true;
     if (context) {
         hostContext_ = context;
         hostContext_->addRef();
         if (auto runLoop = Vst3RunLoop::Query(context)) AttachRunLoop(std::move(runLoop));
     }
+    stage_.store(Stage::Initialized);
     OnParamReset(kReset);
     return kResultOk;
 }
 
 tresult PLUGIN_API IPlugVST3::terminate() {
+    const Stage stage = stage_.load();
+    if (stage == Stage::Uninitialized) return kResultOk;
+    if (stage == Stage::Active) return kResultFalse;
+    releaseHostObjects();
+    stage_.store(Stage::Uninitialized);
+    return kResultOk;
+}
+
+void IPlugVST3::releaseHostObjects() {
     DetachRunLoop();
     if (componentHandler_) {
         componentHandler_->release();
@@ -108,7 +121,15 @@ tresult PLUGIN_API IPlugVST3::terminate() {
         hostContext_->release();
         hostContext_ = nullptr;
     }
-    return kResultOk;
+}
+
+// What the first initialisation found: default parameters, no bypass, the stereo 32-bit set-up.
+void IPlugVST3::makeFresh() {
+    for (int i = 0; i < NParams(); ++i) GetParam(i)->SetToDefault();
+    SetBypassed(false);
+    arrangement_ = SpeakerArr::kStereo;
+    inputBusActive_ = outputBusActive_ = true;
+    sampleSize_ = kSample32;
 }
 
 // --- IComponent ----------------------------------------------------------------------------------
@@ -147,6 +168,7 @@ tresult PLUGIN_API IPlugVST3::getBusInfo(MediaType type, BusDirection dir, int32
 tresult PLUGIN_API IPlugVST3::getRoutingInfo(RoutingInfo&, RoutingInfo&) { return kNotImplemented; }
 
 tresult PLUGIN_API IPlugVST3::activateBus(MediaType type, BusDirection dir, int32 index, TBool state) {
+    if (stage_.load() == Stage::Active) return kResultFalse;
     if (index != 0) return kInvalidArgument;
     if (type == kEvent) return dir == Vst::kInput ? kResultOk : kInvalidArgument;
     if (type != kAudio) return kInvalidArgument;
@@ -155,7 +177,12 @@ tresult PLUGIN_API IPlugVST3::activateBus(MediaType type, BusDirection dir, int3
 }
 
 tresult PLUGIN_API IPlugVST3::setActive(TBool state) {
-    OnActivationChange(state != 0);
+    const Stage stage = stage_.load();
+    if (stage == Stage::Uninitialized) return kResultFalse;
+    const bool active = state != 0;
+    if (active == (stage == Stage::Active)) return kResultOk; // already there
+    stage_.store(active ? Stage::Active : Stage::Initialized);
+    OnActivationChange(active);
     return kResultOk;
 }
 
@@ -184,6 +211,7 @@ tresult PLUGIN_API IPlugVST3::setState(IBStream* state) {
 
 tresult PLUGIN_API IPlugVST3::setBusArrangements(SpeakerArrangement* inputs, int32 numIns,
                                                  SpeakerArrangement* outputs, int32 numOuts) {
+    if (stage_.load() == Stage::Active) return kResultFalse;
     if (numIns != 1 || numOuts != 1 || !inputs || !outputs) return kResultFalse;
     if (inputs[0] != outputs[0]) return kResultFalse;
     if (inputs[0] != SpeakerArr::kMono && inputs[0] != SpeakerArr::kStereo) return kResultFalse;
@@ -207,7 +235,10 @@ uint32 PLUGIN_API IPlugVST3::getLatencySamples() {
 
 uint32 PLUGIN_API IPlugVST3::getTailSamples() { return kNoTail; }
 
+uint32 PLUGIN_API IPlugVST3::getProcessContextRequirements() { return 0; }
+
 tresult PLUGIN_API IPlugVST3::setupProcessing(ProcessSetup& setup) {
+    if (stage_.load() != Stage::Initialized) return kResultFalse;
     if (canProcessSampleSize(setup.symbolicSampleSize) != kResultTrue || setup.maxSamplesPerBlock < 0)
         return kResultFalse;
     sampleSize_ = setup.symbolicSampleSize;
@@ -218,32 +249,20 @@ tresult PLUGIN_API IPlugVST3::setupProcessing(ProcessSetup& setup) {
 }
 
 tresult PLUGIN_API IPlugVST3::setProcessing(TBool state) {
+    if (stage_.load() != Stage::Active) return state ? kResultFalse : kResultOk;
     if (!state) ResetProcessing();
     return kResultOk;
 }
 
+// Host parameter changes: the last point of each queue counts.
 void IPlugVST3::applyParameterChanges(IParameterChanges* changes) {
-    if (!changes) return;
     const int32 count = changes->getParameterCount();
     for (int32 q = 0; q < count; ++q) {
         IParamValueQueue* queue = changes->getParameterData(q);
         if (!queue) continue;
         const ParamID id = queue->getParameterId();
         const int32 points = queue->getPointCount();
-        if (points <= 0) continue;
-        if (isMidiCC(id)) {
-            // Every controller message counts, in order.
-            for (int32 p = 0; p < points; ++p) {
-                int32 offset = 0;
-                ParamValue value = 0.0;
-                if (queue->getPoint(p, offset, value) != kResultOk) continue;
-                const double clamped = std::isfinite(value) ? std::clamp(value, 0.0, 1.0) : 0.0;
-                const IMidiMsg msg(offset, 0xB0, static_cast<std::uint8_t>(id - kMidiCCParamStart),
-                                   static_cast<std::uint8_t>(std::lround(clamped * 127.0)));
-                HandleMidiMessage(msg);
-            }
-            continue;
-        }
+        if (points <= 0 || isMidiCC(id)) continue;
         int32 offset = 0;
         ParamValue value = 0.0;
         if (queue->getPoint(points - 1, offset, value) != kResultOk || !std::isfinite(value)) continue;
@@ -251,6 +270,25 @@ void IPlugVST3::applyParameterChanges(IParameterChanges* changes) {
             SetBypassed(value >= 0.5);
         else if (id < static_cast<ParamID>(NParams()))
             ApplyHostParamChange(static_cast<int>(id), value, offset);
+    }
+}
+
+// The hidden controller parameters as MIDI messages: every point counts, in order.
+void IPlugVST3::applyMidiControllers(IParameterChanges* changes) {
+    const int32 count = changes->getParameterCount();
+    for (int32 q = 0; q < count; ++q) {
+        IParamValueQueue* queue = changes->getParameterData(q);
+        if (!queue || !isMidiCC(queue->getParameterId())) continue;
+        const auto controller = static_cast<std::uint8_t>(queue->getParameterId() - kMidiCCParamStart);
+        const int32 points = queue->getPointCount();
+        for (int32 p = 0; p < points; ++p) {
+            int32 offset = 0;
+            ParamValue value = 0.0;
+            if (queue->getPoint(p, offset, value) != kResultOk) continue;
+            const double clamped = std::isfinite(value) ? std::clamp(value, 0.0, 1.0) : 0.0;
+            HandleMidiMessage(
+                IMidiMsg(offset, 0xB0, controller, static_cast<std::uint8_t>(std::lround(clamped * 127.0))));
+        }
     }
 }
 
@@ -273,7 +311,13 @@ BlockAdapter::HostBlock IPlugVST3::hostBlock(const ProcessData& data) const {
     return block;
 }
 
+// One block: the transport position, then the host's parameter changes, then the MIDI controllers
+// (hidden parameters), then the audio. Edits the plug-in makes meanwhile go to the block's output
+// parameter changes and, coalesced, to the component handler at the next idle tick. Only a parameter
+// flush (no samples) is taken outside the active stage.
 tresult PLUGIN_API IPlugVST3::process(ProcessData& data) {
+    const Stage stage = stage_.load(std::memory_order_acquire);
+    if (stage == Stage::Uninitialized || (stage != Stage::Active && data.numSamples > 0)) return kResultFalse;
     AudioThreadScope scope(*this);
     outputChanges_ = data.outputParameterChanges;
 
@@ -292,7 +336,10 @@ tresult PLUGIN_API IPlugVST3::process(ProcessData& data) {
         SetTimeInfo(time);
     }
 
-    applyParameterChanges(data.inputParameterChanges);
+    if (data.inputParameterChanges) {
+        applyParameterChanges(data.inputParameterChanges);
+        applyMidiControllers(data.inputParameterChanges);
+    }
 
     if (data.numSamples > 0 && (data.numOutputs > 0 || data.numInputs > 0)) {
         ProcessHostBlock(hostBlock(data));

@@ -18,6 +18,7 @@ namespace iplug {
 class IPlugVST3 : public IPlugWrapperCore,
                   public Steinberg::Vst::IComponent,
                   public Steinberg::Vst::IAudioProcessor,
+                  public Steinberg::Vst::IProcessContextRequirements,
                   public Steinberg::Vst::IEditController,
                   public Steinberg::Vst::IMidiMapping {
 public:
@@ -34,11 +35,15 @@ public:
     Steinberg::uint32 PLUGIN_API addRef() override;
     Steinberg::uint32 PLUGIN_API release() override;
 
-    // IPluginBase (main thread)
+    // IPluginBase (main thread). initialize works on a new or terminated instance and leaves it as after
+    // its first initialisation; terminate of an uninitialised instance does nothing; terminate of an
+    // active one is refused.
     Steinberg::tresult PLUGIN_API initialize(Steinberg::FUnknown* context) override;
     Steinberg::tresult PLUGIN_API terminate() override;
 
-    // IComponent (main thread)
+    // IComponent (main thread). Calls that the VST3 life cycle allows only at other stages (bus and
+    // processing set-up while active, activation before initialize, ...) are refused with kResultFalse
+    // and change nothing.
     Steinberg::tresult PLUGIN_API getControllerClassId(Steinberg::TUID classId) override;
     Steinberg::tresult PLUGIN_API setIoMode(Steinberg::Vst::IoMode mode) override;
     Steinberg::int32 PLUGIN_API getBusCount(Steinberg::Vst::MediaType type,
@@ -69,6 +74,10 @@ public:
     // Audio thread.
     Steinberg::tresult PLUGIN_API process(Steinberg::Vst::ProcessData& data) override;
     Steinberg::uint32 PLUGIN_API getTailSamples() override;
+
+    // IProcessContextRequirements: the plug-in reads only the project sample position, which every
+    // process context carries. Main thread.
+    Steinberg::uint32 PLUGIN_API getProcessContextRequirements() override;
 
     // IEditController (main thread)
     Steinberg::tresult PLUGIN_API setComponentState(Steinberg::IBStream* state) override;
@@ -104,12 +113,18 @@ protected:
     void AddHostEditToBlock(int paramIdx, double normalizedValue) override;
 
 private:
+    enum class Stage : int { Uninitialized, Initialized, Active };
+
     void applyParameterChanges(Steinberg::Vst::IParameterChanges* changes);
+    void applyMidiControllers(Steinberg::Vst::IParameterChanges* changes);
+    void makeFresh();
+    void releaseHostObjects();
     BlockAdapter::HostBlock hostBlock(const Steinberg::Vst::ProcessData& data) const;
     int busChannels(Steinberg::Vst::BusDirection dir) const;
 
     std::atomic<Steinberg::uint32> refCount_{1};
-    bool initialized_ = false;
+    std::atomic<Stage> stage_{Stage::Uninitialized};
+    bool everInitialized_ = false;
     Steinberg::FUnknown* hostContext_ = nullptr;
     Steinberg::Vst::IComponentHandler* componentHandler_ = nullptr;
 
