@@ -123,13 +123,12 @@ void IPlugVST3::releaseHostObjects() {
     }
 }
 
-// What the first initialisation found: default parameters, no bypass, the stereo 32-bit set-up.
+// What the first initialisation found: default parameters, no bypass, stereo buses, all active.
 void IPlugVST3::makeFresh() {
     for (int i = 0; i < NParams(); ++i) GetParam(i)->SetToDefault();
     SetBypassed(false);
     arrangement_ = SpeakerArr::kStereo;
     inputBusActive_ = outputBusActive_ = true;
-    sampleSize_ = kSample32;
 }
 
 // --- IComponent ----------------------------------------------------------------------------------
@@ -241,7 +240,6 @@ tresult PLUGIN_API IPlugVST3::setupProcessing(ProcessSetup& setup) {
     if (stage_.load() != Stage::Initialized) return kResultFalse;
     if (canProcessSampleSize(setup.symbolicSampleSize) != kResultTrue || setup.maxSamplesPerBlock < 0)
         return kResultFalse;
-    sampleSize_ = setup.symbolicSampleSize;
     if (setup.maxSamplesPerBlock > 0 && !PrepareProcessing(setup.maxSamplesPerBlock)) return kResultFalse;
     SetSampleRate(setup.sampleRate);
     ResetProcessing();

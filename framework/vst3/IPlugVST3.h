@@ -132,7 +132,6 @@ private:
     Steinberg::Vst::SpeakerArrangement arrangement_;
     bool inputBusActive_ = true;
     bool outputBusActive_ = true;
-    Steinberg::int32 sampleSize_ = Steinberg::Vst::kSample32;
 
     // the current block's output parameter changes (audio thread)
     Steinberg::Vst::IParameterChanges* outputChanges_ = nullptr;
