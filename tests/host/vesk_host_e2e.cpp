@@ -1,6 +1,6 @@
 // vesk-host run on the built Vesk.vst3 bundle: info, renders with settings, automation and
 // state, and the failures that must leave no output behind.
-#include "host/AudioFile.h"
+#include "host/AudioFileReader.h"
 #include "host/SignalGenerator.h"
 
 #include <gtest/gtest.h>
