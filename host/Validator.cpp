@@ -838,7 +838,7 @@ bool Validator::run(FILE* report) {
         failed += r.outcome == Outcome::Fail;
         ++count;
     }
-    std::fprintf(report, "%s: %d of %d checks failed\n", failed ? "FAIL" : "pass", failed, count);
+    std::fprintf(report, "result: %s, %d of %d checks failed\n", failed ? "FAIL" : "pass", failed, count);
     std::fflush(report);
     return failed == 0;
 }
