@@ -11,6 +11,8 @@
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -341,6 +343,8 @@ std::pair<int, long> runMeasured(const std::vector<std::string>& args) {
         argv.push_back(nullptr);
         const int null = open("/dev/null", O_WRONLY);
         dup2(null, STDOUT_FILENO);
+        const int err = open((fs::path(VESK_TEST_TMP) / "measured.err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+        dup2(err, STDERR_FILENO);
         execv(VESK_HOST_EXE, argv.data());
         _exit(127);
     }
@@ -359,6 +363,7 @@ TEST_F(VeskHost, RenderMemoryDoesNotGrowWithLength) {
         const auto [status, kb] = runMeasured({"render", VESK_VST3_BUNDLE, "--signal", "noise", "--seconds", seconds[i],
                                                "--out", path("long.wav").string(), "--log", path("log").string()});
         ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        EXPECT_EQ(slurp(fs::path(VESK_TEST_TMP) / "measured.err"), ""); // no progress line off a terminal
         peak[i] = kb;
         // a complete WAV file: 112 header bytes (RIFF, format, fact, reserve), then the samples
         char magic[5] = {};
@@ -399,4 +404,33 @@ TEST_F(VeskHost, InterruptedRenderLeavesNothing) {
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 128 + SIGINT);
     for (const auto& entry : fs::directory_iterator(dir_)) EXPECT_EQ(entry.path().filename(), "log");
+}
+
+// On a terminal, a long render shows its progress.
+TEST_F(VeskHost, LongRenderShowsProgressOnATerminal) {
+    int terminal = -1;
+    const pid_t child = forkpty(&terminal, nullptr, nullptr, nullptr);
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        execl(VESK_HOST_EXE, VESK_HOST_EXE, "render", VESK_VST3_BUNDLE, "--signal", "noise", "--seconds", "3600",
+              "--out", path("long.wav").c_str(), "--log", path("log").c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    std::string seen;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (seen.find(" s (") == std::string::npos && std::chrono::steady_clock::now() < deadline) {
+        pollfd p{terminal, POLLIN, 0};
+        if (poll(&p, 1, 100) <= 0) continue;
+        char buffer[256];
+        const ssize_t n = read(terminal, buffer, sizeof buffer);
+        if (n <= 0) break;
+        seen.append(buffer, static_cast<size_t>(n));
+    }
+    kill(child, SIGINT);
+    int status = 0;
+    waitpid(child, &status, 0);
+    close(terminal);
+    EXPECT_NE(seen.find("\rrendering: "), std::string::npos) << seen;
+    EXPECT_NE(seen.find(" of 3600.0 s ("), std::string::npos) << seen;
+    EXPECT_FALSE(fs::exists(path("long.wav")));
 }
