@@ -44,7 +44,8 @@ AudioFileReader::AudioFileReader(const std::string& path) : path_(path) {
             throw HostError("cannot read input " + path + ": sample rate " + std::to_string(info.samplerate));
         if (info.channels < 1 || info.frames < 0) throw HostError("cannot read input " + path + ": no audio");
         if (declaresMoreDataThanItHolds(file_))
-            throw HostError("cannot read input " + path + ": the file is truncated (its header promises more audio)");
+            throw HostError("cannot read input " + path +
+                            ": the file is truncated (its header promises more audio)");
     } catch (...) {
         sf_close(file_);
         throw;

@@ -13,8 +13,9 @@ namespace veskhost {
 
 PluginLog::PluginLog(const std::string& destination) {
     std::fflush(stdout);
-    const int log = destination == "-" ? dup(STDERR_FILENO)
-                                       : open(destination.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666);
+    const int log = destination == "-"
+                        ? dup(STDERR_FILENO)
+                        : open(destination.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666);
     if (log < 0) throw HostError("cannot open log file " + destination + ": " + std::strerror(errno));
     savedStdout_ = fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 3);
     report_ = savedStdout_ >= 0 ? fdopen(savedStdout_, "w") : nullptr;

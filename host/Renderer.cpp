@@ -69,7 +69,8 @@ const ParameterInfo& Renderer::resolve(const std::string& name, double plain, do
     return *p;
 }
 
-std::vector<uint8_t> Renderer::run(AudioSource& input, AudioSink& output, const std::vector<uint8_t>& stateIn) {
+std::vector<uint8_t> Renderer::run(AudioSource& input, AudioSink& output,
+                                   const std::vector<uint8_t>& stateIn) {
     if (!stateIn.empty()) plugin_.setState(stateIn);
     // Set outside processing as well as at the first sample, so the first block already runs at them.
     for (const auto& [id, normalized] : settings_) plugin_.setParameter(id, normalized);

@@ -15,7 +15,9 @@ std::optional<SignalKind> signalKindFromName(std::string_view name) {
 }
 
 SignalGenerator::SignalGenerator(SignalKind kind, int sampleRate, int64_t frames, int channels)
-    : kind_(kind), sampleRate_(sampleRate), frames_(std::max<int64_t>(frames, 0)),
+    : kind_(kind),
+      sampleRate_(sampleRate),
+      frames_(std::max<int64_t>(frames, 0)),
       channels_(std::max(channels, 0)) {}
 
 double SignalGenerator::next() {
@@ -33,7 +35,8 @@ double SignalGenerator::next() {
         const double k = std::log(f1 / f0);
         // phase = integral of f0 * exp(k t / T) dt
         const double t = i / rate;
-        const double phase = duration > 0.0 ? twoPi * f0 * duration / k * (std::exp(k * t / duration) - 1.0) : 0.0;
+        const double phase =
+            duration > 0.0 ? twoPi * f0 * duration / k * (std::exp(k * t / duration) - 1.0) : 0.0;
         return 0.5 * std::sin(phase);
     }
     }

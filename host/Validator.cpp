@@ -16,8 +16,8 @@
 #include <cmath>
 #include <csignal>
 #include <cstring>
-#include <limits>
 #include <functional>
+#include <limits>
 #include <map>
 #include <optional>
 #include <random>
@@ -51,9 +51,12 @@ std::string describe(const ProcessConfig& c) {
            (c.inPlace ? ", in place" : "");
 }
 
-std::string describe(const ParameterInfo& p) { return "parameter " + std::to_string(p.id) + " \"" + p.title + "\""; }
+std::string describe(const ParameterInfo& p) {
+    return "parameter " + std::to_string(p.id) + " \"" + p.title + "\"";
+}
 
-ProcessConfig makeConfig(double rate, int maxBlock, int channels = 2, int precision = 64, bool inPlace = false) {
+ProcessConfig makeConfig(double rate, int maxBlock, int channels = 2, int precision = 64,
+                         bool inPlace = false) {
     ProcessConfig c;
     c.sampleRate = rate;
     c.maxBlock = maxBlock;
@@ -115,7 +118,8 @@ Planar render(Plugin& p, const ProcessConfig& c, const std::vector<int32_t>& siz
         if (events && frames > 0) events(position, frames, blockEvents);
         if (frames > 0) input(fillPtr.data(), c.channels, position, frames);
         p.process(inPtr.data(), outPtr.data(), frames, blockEvents);
-        for (size_t ch = 0; ch < channels; ++ch) result[ch].insert(result[ch].end(), out[ch].begin(), out[ch].begin() + frames);
+        for (size_t ch = 0; ch < channels; ++ch)
+            result[ch].insert(result[ch].end(), out[ch].begin(), out[ch].begin() + frames);
         position += frames;
     }
     return result;
@@ -142,8 +146,8 @@ std::string firstDifference(const Planar& a, const Planar& b) {
         if (a[c].size() != b[c].size()) return "lengths differ";
         for (size_t f = 0; f < a[c].size(); ++f)
             if (std::memcmp(&a[c][f], &b[c][f], sizeof(double)) != 0)
-                return "frame " + std::to_string(f) + ", channel " + std::to_string(c + 1) + " (" + number(a[c][f]) +
-                       " against " + number(b[c][f]) + ")";
+                return "frame " + std::to_string(f) + ", channel " + std::to_string(c + 1) + " (" +
+                       number(a[c][f]) + " against " + number(b[c][f]) + ")";
     }
     return {};
 }
@@ -153,7 +157,8 @@ EventFn randomChanges(const std::vector<ParameterInfo>& params, uint32_t seed, i
     auto engine = std::make_shared<std::mt19937>(seed);
     return [engine, params, maxPerBlock](int64_t, int32_t frames, std::vector<HostEvent>& events) {
         if (params.empty()) return;
-        std::uniform_int_distribution<int> count(0, maxPerBlock), which(0, static_cast<int>(params.size()) - 1);
+        std::uniform_int_distribution<int> count(0, maxPerBlock),
+            which(0, static_cast<int>(params.size()) - 1);
         std::uniform_int_distribution<int32_t> offset(0, frames - 1);
         std::uniform_real_distribution<double> value(0.0, 1.0);
         for (int n = count(*engine); n > 0; --n) {
@@ -180,7 +185,9 @@ public:
     }
 
     // Block sizes of the "varying" pattern, 0 (a flush) included.
-    static std::vector<int32_t> varying(int maxBlock) { return {1, 17, 0, 511, maxBlock, 2, 64, 0, 4096, 3, 1000}; }
+    static std::vector<int32_t> varying(int maxBlock) {
+        return {1, 17, 0, 511, maxBlock, 2, 64, 0, 4096, 3, 1000};
+    }
 
     std::string loadAndUnload() {
         const int loads = quick_ ? 3 : 10;
@@ -200,7 +207,8 @@ public:
         a.reset();
         std::ostringstream text;
         printInfo(*b, text);
-        if (text.str() != first) fail("a second instance alive beside another describes the plug-in differently");
+        if (text.str() != first)
+            fail("a second instance alive beside another describes the plug-in differently");
         return std::to_string(loads) + " loads and two instances at once, the same information each time";
     }
 
@@ -274,12 +282,13 @@ public:
         if (params.empty()) return "no parameters";
         auto same = [](const std::vector<ParameterInfo>& a, const std::vector<ParameterInfo>& b) {
             auto key = [](const ParameterInfo& x) {
-                return std::tie(x.id, x.title, x.units, x.stepCount, x.defaultNormalized, x.defaultPlain, x.minPlain,
-                                x.maxPlain, x.defaultText, x.automatable, x.readOnly, x.hidden, x.bypass);
+                return std::tie(x.id, x.title, x.units, x.stepCount, x.defaultNormalized, x.defaultPlain,
+                                x.minPlain, x.maxPlain, x.defaultText, x.automatable, x.readOnly, x.hidden,
+                                x.bypass);
             };
-            return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [&](const auto& x, const auto& y) {
-                       return key(x) == key(y);
-                   });
+            return a.size() == b.size() &&
+                   std::equal(a.begin(), a.end(), b.begin(),
+                              [&](const auto& x, const auto& y) { return key(x) == key(y); });
         };
         if (!same(params, p->queryParameters()) || !same(params, p->queryParameters()))
             fail("the parameter list changes between calls");
@@ -295,13 +304,16 @@ public:
                 if (info.title.empty()) fail(name + ": no name");
                 if (!titles.emplace(info.title, &info).second) fail(name + ": its name is used twice");
             }
-            if (!std::isfinite(info.defaultNormalized) || info.defaultNormalized < 0.0 || info.defaultNormalized > 1.0)
-                fail(name + ": default " + number(info.defaultNormalized) + " is outside the normalised range 0..1");
-            const double lo = std::min(info.minPlain, info.maxPlain), hi = std::max(info.minPlain, info.maxPlain);
+            if (!std::isfinite(info.defaultNormalized) || info.defaultNormalized < 0.0 ||
+                info.defaultNormalized > 1.0)
+                fail(name + ": default " + number(info.defaultNormalized) +
+                     " is outside the normalised range 0..1");
+            const double lo = std::min(info.minPlain, info.maxPlain),
+                         hi = std::max(info.minPlain, info.maxPlain);
             const double slack = 1e-9 * std::max(1.0, hi - lo);
             if (!(info.defaultPlain >= lo - slack && info.defaultPlain <= hi + slack))
-                fail(name + ": default " + number(info.defaultPlain) + " is outside its range " + number(info.minPlain) +
-                     " .. " + number(info.maxPlain));
+                fail(name + ": default " + number(info.defaultPlain) + " is outside its range " +
+                     number(info.minPlain) + " .. " + number(info.maxPlain));
             if (info.stepCount < 0) fail(name + ": negative step count " + std::to_string(info.stepCount));
             if (info.defaultText != p->displayText(info.id, info.defaultNormalized))
                 fail(name + ": the default's text changes between calls");
@@ -323,20 +335,24 @@ public:
                 const double n = p->plainToNormalized(info.id, plain);
                 const double back = p->normalizedToPlain(info.id, n);
                 if (!(n >= 0.0 && n <= 1.0) || !(std::abs(back - plain) <= slack + 1e-9))
-                    fail(name + ": step " + number(plain) + " gives normalised " + number(n) + ", which reads back as " +
-                         number(back));
-                if (!(n > previous)) fail(name + ": steps " + std::to_string(k - 1) + " and " + std::to_string(k) + " share a normalised value");
+                    fail(name + ": step " + number(plain) + " gives normalised " + number(n) +
+                         ", which reads back as " + number(back));
+                if (!(n > previous))
+                    fail(name + ": steps " + std::to_string(k - 1) + " and " + std::to_string(k) +
+                         " share a normalised value");
                 previous = n;
             }
             if (info.bypass) {
                 ++bypasses;
-                if (info.stepCount != 1) fail(name + ": a bypass with " + std::to_string(info.stepCount) + " steps");
+                if (info.stepCount != 1)
+                    fail(name + ": a bypass with " + std::to_string(info.stepCount) + " steps");
             }
         }
         if (p->info().bypassFlag && bypasses != 1)
             fail(std::to_string(bypasses) + " parameters marked as bypass (expected one)");
         if (!p->info().bypassFlag && bypasses != 0) fail("a bypass mark in a format that has none");
-        return std::to_string(params.size()) + " parameters, the same each time; ids unique, defaults in range" +
+        return std::to_string(params.size()) +
+               " parameters, the same each time; ids unique, defaults in range" +
                (p->info().bypassFlag ? ", one bypass" : "");
     }
 
@@ -344,23 +360,28 @@ public:
         auto p = fresh();
         size_t values = 0;
         for (const ParameterInfo& info : settable(*p)) {
-            const int points = info.stepCount > 0 ? std::min(info.stepCount, quick_ ? 32 : 256) : (quick_ ? 16 : 100);
+            const int points =
+                info.stepCount > 0 ? std::min(info.stepCount, quick_ ? 32 : 256) : (quick_ ? 16 : 100);
             for (int k = 0; k <= points; ++k) {
                 const double n = static_cast<double>(k) / points;
                 const std::string text = p->displayText(info.id, n);
                 if (text.empty()) fail(describe(info) + ": no text for " + number(n));
                 const std::optional<double> read = p->parseText(info.id, text);
-                if (!read) fail(describe(info) + ": its text \"" + text + "\" (of " + number(n) + ") is not read back");
+                if (!read)
+                    fail(describe(info) + ": its text \"" + text + "\" (of " + number(n) +
+                         ") is not read back");
                 if (!(*read >= 0.0 && *read <= 1.0))
-                    fail(describe(info) + ": the text \"" + text + "\" reads as " + number(*read) + ", outside 0..1");
+                    fail(describe(info) + ": the text \"" + text + "\" reads as " + number(*read) +
+                         ", outside 0..1");
                 const std::string again = p->displayText(info.id, *read);
                 if (again != text)
-                    fail(describe(info) + ": the text \"" + text + "\" reads back as " + number(*read) + ", shown as \"" +
-                         again + "\"");
+                    fail(describe(info) + ": the text \"" + text + "\" reads back as " + number(*read) +
+                         ", shown as \"" + again + "\"");
                 ++values;
             }
         }
-        return std::to_string(values) + " values of every settable parameter: text, value and text again agree";
+        return std::to_string(values) +
+               " values of every settable parameter: text, value and text again agree";
     }
 
     std::string processingMatrix() {
@@ -370,11 +391,13 @@ public:
             if (probe->supportsPrecision(bits)) precisions.push_back(bits);
         if (precisions.empty()) fail("the plug-in offers neither 32- nor 64-bit samples");
         probe.reset();
-        const std::vector<double> rates = quick_ ? std::vector<double>{22050, 48000, 384000, 1234.5678}
-                                                 : std::vector<double>{22050, 44100, 48000, 88200, 96000, 176400,
-                                                                       192000, 384000, 1234.5678};
+        const std::vector<double> rates =
+            quick_
+                ? std::vector<double>{22050, 48000, 384000, 1234.5678}
+                : std::vector<double>{22050, 44100, 48000, 88200, 96000, 176400, 192000, 384000, 1234.5678};
         constexpr int largest = 8192;
-        const std::vector<int> fixed = quick_ ? std::vector<int>{1, 17, 4096} : std::vector<int>{1, 2, 17, 511, 4096, largest};
+        const std::vector<int> fixed =
+            quick_ ? std::vector<int>{1, 17, 4096} : std::vector<int>{1, 2, 17, 511, 4096, largest};
         int runs = 0;
         for (double rate : rates) {
             for (int bits : precisions) {
@@ -382,7 +405,8 @@ public:
                     for (int pattern = 0; pattern <= static_cast<int>(fixed.size()); ++pattern) {
                         const bool vary = pattern == static_cast<int>(fixed.size());
                         const int maxBlock = vary ? largest : fixed[static_cast<size_t>(pattern)];
-                        const std::vector<int32_t> sizes = vary ? varying(largest) : std::vector<int32_t>{maxBlock};
+                        const std::vector<int32_t> sizes =
+                            vary ? varying(largest) : std::vector<int32_t>{maxBlock};
                         const int64_t total = std::max<int64_t>(quick_ ? 2048 : 8192, 2 * maxBlock);
                         Planar outputs[2];
                         for (bool inPlace : {false, true}) {
@@ -396,7 +420,8 @@ public:
                         const std::string diff = firstDifference(outputs[0], outputs[1]);
                         if (!diff.empty())
                             fail(describe(makeConfig(rate, maxBlock, channels, bits)) +
-                                 (vary ? ", varying blocks" : "") + ": in place differs from out of place at " + diff);
+                                 (vary ? ", varying blocks" : "") +
+                                 ": in place differs from out of place at " + diff);
                     }
                 }
             }
@@ -435,10 +460,12 @@ public:
         blocked->start(c);
         render(*blocked, c, {512}, 2048, noise(11));
         std::vector<HostEvent> atStart = changes;
-        render(*blocked, c, {1}, 1, constant(0.0), [&](int64_t, int32_t, std::vector<HostEvent>& e) { e = atStart; });
+        render(*blocked, c, {1}, 1, constant(0.0),
+               [&](int64_t, int32_t, std::vector<HostEvent>& e) { e = atStart; });
         if (flushed->state() != blocked->state())
             fail("the changes sent with a zero-frame flush did not arrive as they do with a block");
-        return "flushes without and with " + std::to_string(changes.size()) + " events: no crash, finite output, the changes arrive";
+        return "flushes without and with " + std::to_string(changes.size()) +
+               " events: no crash, finite output, the changes arrive";
     }
 
     std::string silence() {
@@ -461,14 +488,17 @@ public:
             for (const auto& ch : quiet)
                 for (size_t f = 0; f < ch.size(); ++f)
                     if (!(std::abs(ch[f]) <= 1e-7))
-                        fail(what + ": silence in gives " + number(ch[f]) + " out at frame " + std::to_string(f));
-            if (const int64_t f = subnormalAt(quiet); f >= 0) fail(what + ": a subnormal number at frame " + std::to_string(f) + " of silence");
+                        fail(what + ": silence in gives " + number(ch[f]) + " out at frame " +
+                             std::to_string(f));
+            if (const int64_t f = subnormalAt(quiet); f >= 0)
+                fail(what + ": a subnormal number at frame " + std::to_string(f) + " of silence");
             // The tail after a signal decays without subnormal numbers.
             render(*p, c, {512}, 24000, noise(13));
             const Planar tail = render(*p, c, {512}, quick_ ? 96000 : 240000, constant(0.0));
             requireFinite(tail, what + " tail");
             if (const int64_t f = subnormalAt(tail); f >= 0)
-                fail(what + ": a subnormal number at frame " + std::to_string(f) + " of the tail after a signal");
+                fail(what + ": a subnormal number at frame " + std::to_string(f) +
+                     " of the tail after a signal");
             checked += (checked.empty() ? "" : " and ") + what;
         }
         return "silence in, silence out (below -140 dBFS), no subnormal numbers, " + checked;
@@ -515,7 +545,8 @@ public:
                 requireFinite(out, what + " input", k.finiteInput ? 0 : block * (clean + hostile + 2));
             }
         }
-        return "NaN, infinities, 1e30 and full-scale squares at 32 and 64 bits: finite within two blocks of clean input";
+        return "NaN, infinities, 1e30 and full-scale squares at 32 and 64 bits: finite within two blocks of "
+               "clean input";
     }
 
     std::string randomParameterChanges() {
@@ -569,21 +600,22 @@ public:
         const std::vector<uint8_t> saved = a->state();
         const std::vector<uint8_t> again = a->state();
         if (saved != again)
-            fail("two saves in a row differ (" + std::to_string(saved.size()) + " and " + std::to_string(again.size()) +
-                 " bytes)");
+            fail("two saves in a row differ (" + std::to_string(saved.size()) + " and " +
+                 std::to_string(again.size()) + " bytes)");
         auto b = fresh();
         b->setState(saved);
         const std::vector<uint8_t> restored = b->state();
         if (restored != saved)
-            fail("restored into a fresh instance and saved again, the state differs (" + std::to_string(saved.size()) +
-                 " and " + std::to_string(restored.size()) + " bytes)");
+            fail("restored into a fresh instance and saved again, the state differs (" +
+                 std::to_string(saved.size()) + " and " + std::to_string(restored.size()) + " bytes)");
         a->stop();
         a->start(c);
         b->start(c);
         const Planar original = render(*a, c, {512}, 8192, noise(43));
         const std::string diff = firstDifference(original, render(*b, c, {512}, 8192, noise(43)));
         if (!diff.empty()) fail("the restored instance sounds unlike the saved one at " + diff);
-        return std::to_string(saved.size()) + "-byte state: the same bytes after restoring into a fresh instance, and the same sound";
+        return std::to_string(saved.size()) +
+               "-byte state: the same bytes after restoring into a fresh instance, and the same sound";
     }
 
     std::string hostileStates() {
@@ -604,7 +636,8 @@ public:
             if (p->state() != valid) fail(what + " was refused but changed the instance's state");
         };
         for (size_t n : cuts) {
-            const std::string what = "a state cut to " + std::to_string(n) + " of " + std::to_string(valid.size()) + " bytes";
+            const std::string what =
+                "a state cut to " + std::to_string(n) + " of " + std::to_string(valid.size()) + " bytes";
             try {
                 p->setState(std::span<const uint8_t>(valid.data(), n));
             } catch (const HostError&) {
@@ -618,7 +651,8 @@ public:
         for (int i = 0; i < randoms; ++i) {
             std::vector<uint8_t> junk(engine() % (2 * valid.size() + 16));
             for (uint8_t& b : junk) b = static_cast<uint8_t>(engine());
-            if (i % 2 && junk.size() >= 8) std::copy_n(valid.begin(), std::min<size_t>(8, valid.size()), junk.begin());
+            if (i % 2 && junk.size() >= 8)
+                std::copy_n(valid.begin(), std::min<size_t>(8, valid.size()), junk.begin());
             try {
                 p->setState(junk);
             } catch (const HostError&) {
@@ -629,8 +663,9 @@ public:
             p->setState(valid); // accepted: put the valid one back
         }
         requireFinite(render(*p, c, {512}, 4096, noise(61)), "after refused states");
-        return std::to_string(cuts.size()) + " truncated states refused, " + std::to_string(refused) + " of " +
-               std::to_string(randoms) + " random ones refused and the rest survived; the state unchanged after each refusal";
+        return std::to_string(cuts.size()) + " truncated states refused, " + std::to_string(refused) +
+               " of " + std::to_string(randoms) +
+               " random ones refused and the rest survived; the state unchanged after each refusal";
     }
 
     std::string threads() {
@@ -643,7 +678,8 @@ public:
         std::string audioError;
         std::thread audio([&] {
             try {
-                out = render(*p, c, {512, 17, 0, 300}, quick_ ? 24000 : 96000, noise(67), randomChanges(params, 71, 4));
+                out = render(*p, c, {512, 17, 0, 300}, quick_ ? 24000 : 96000, noise(67),
+                             randomChanges(params, 71, 4));
             } catch (const std::exception& e) {
                 audioError = e.what();
             }
@@ -672,7 +708,8 @@ public:
 
     Validator::Result audioThreadAllocations() {
         if (!AudioThreadAllocations::available())
-            return {"", Validator::Outcome::Skip, "not measured: this vesk-host is a sanitizer build, whose runtime owns malloc"};
+            return {"", Validator::Outcome::Skip,
+                    "not measured: this vesk-host is a sanitizer build, whose runtime owns malloc"};
         const ProcessConfig c = makeConfig(48000, 512);
         auto p = fresh();
         p->start(c);
@@ -685,7 +722,8 @@ public:
                 Planar in(channels, std::vector<double>(512)), out(channels, std::vector<double>(512));
                 std::vector<const double*> inPtr;
                 std::vector<double*> outPtr;
-                for (size_t ch = 0; ch < channels; ++ch) inPtr.push_back(in[ch].data()), outPtr.push_back(out[ch].data());
+                for (size_t ch = 0; ch < channels; ++ch)
+                    inPtr.push_back(in[ch].data()), outPtr.push_back(out[ch].data());
                 std::mt19937 engine(79);
                 auto block = [&] {
                     for (auto& ch : in)
@@ -703,9 +741,11 @@ public:
         audio.join();
         if (!error.empty()) fail(error);
         if (counted != 0)
-            fail(std::to_string(counted) + " heap allocations on the audio thread in " + std::to_string(blocks) +
-                 " blocks of steady processing");
-        return {"", Validator::Outcome::Pass, "no heap allocation on the audio thread in " + std::to_string(blocks) + " blocks of steady processing"};
+            fail(std::to_string(counted) + " heap allocations on the audio thread in " +
+                 std::to_string(blocks) + " blocks of steady processing");
+        return {"", Validator::Outcome::Pass,
+                "no heap allocation on the audio thread in " + std::to_string(blocks) +
+                    " blocks of steady processing"};
     }
 
 private:
@@ -782,7 +822,8 @@ Validator::Result runIsolated(Validator& validator, const std::string& check, in
     if (child == 0) {
         close(fds[0]);
         const Validator::Result r = validator.runCheck(check);
-        const std::string message = std::string(1, static_cast<char>('0' + static_cast<int>(r.outcome))) + r.reason;
+        const std::string message =
+            std::string(1, static_cast<char>('0' + static_cast<int>(r.outcome))) + r.reason;
         for (size_t done = 0; done < message.size();) {
             const ssize_t n = write(fds[1], message.data() + done, message.size() - done);
             if (n <= 0) break;
@@ -795,7 +836,8 @@ Validator::Result runIsolated(Validator& validator, const std::string& check, in
     bool timedOut = false;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeoutSeconds);
     for (;;) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
         pollfd pfd{fds[0], POLLIN, 0};
         const int ready = poll(&pfd, 1, static_cast<int>(std::max<long>(left.count(), 0)));
         if (ready < 0 && errno == EINTR) continue;
@@ -819,7 +861,8 @@ Validator::Result runIsolated(Validator& validator, const std::string& check, in
     } else if (WIFSIGNALED(status)) {
         result.reason = std::string("the plug-in crashed the host: ") + strsignal(WTERMSIG(status));
     } else if (message.empty() || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-        result.reason = "the check ended without a result (exit status " + std::to_string(WEXITSTATUS(status)) + ")";
+        result.reason =
+            "the check ended without a result (exit status " + std::to_string(WEXITSTATUS(status)) + ")";
     } else {
         result.outcome = static_cast<Validator::Outcome>(message[0] - '0');
         result.reason = message.substr(1);

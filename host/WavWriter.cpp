@@ -6,7 +6,8 @@
 
 namespace veskhost {
 
-WavWriter::WavWriter(const std::string& path, int sampleRate, int channels) : path_(path), channels_(channels) {
+WavWriter::WavWriter(const std::string& path, int sampleRate, int channels)
+    : path_(path), channels_(channels) {
     SF_INFO info{};
     info.samplerate = sampleRate;
     info.channels = channels;

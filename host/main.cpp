@@ -58,8 +58,13 @@ std::string decibels(double linear) {
 class RenderOutput final : public AudioSink {
 public:
     RenderOutput(WavWriter& file, int channels, int64_t total, int sampleRate)
-        : file_(file), peak_(static_cast<size_t>(channels)), sum_(static_cast<size_t>(channels)), total_(total),
-          sampleRate_(sampleRate), terminal_(isatty(STDERR_FILENO) == 1), started_(Clock::now()),
+        : file_(file),
+          peak_(static_cast<size_t>(channels)),
+          sum_(static_cast<size_t>(channels)),
+          total_(total),
+          sampleRate_(sampleRate),
+          terminal_(isatty(STDERR_FILENO) == 1),
+          started_(Clock::now()),
           nextShow_(started_ + std::chrono::seconds(1)) {}
 
     void write(const double* const* in, int32_t frames) override {
@@ -73,8 +78,9 @@ public:
         done_ += frames;
         if (terminal_ && Clock::now() >= nextShow_) {
             nextShow_ = Clock::now() + std::chrono::milliseconds(250);
-            std::fprintf(stderr, "\rrendering: %.1f of %.1f s (%d %%)", static_cast<double>(done_) / sampleRate_,
-                         static_cast<double>(total_) / sampleRate_, static_cast<int>(100 * done_ / std::max<int64_t>(total_, 1)));
+            std::fprintf(stderr, "\rrendering: %.1f of %.1f s (%d %%)",
+                         static_cast<double>(done_) / sampleRate_, static_cast<double>(total_) / sampleRate_,
+                         static_cast<int>(100 * done_ / std::max<int64_t>(total_, 1)));
             shown_ = true;
         }
     }

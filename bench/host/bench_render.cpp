@@ -56,8 +56,8 @@ void BM_RenderCommand(benchmark::State& state) {
         const pid_t child = fork();
         if (child == 0) {
             freopen("/dev/null", "w", stdout);
-            execl(VESK_HOST_EXE, VESK_HOST_EXE, "render", VESK_VST3_BUNDLE, "--signal", "noise", "--seconds", "60",
-                  "--out", kOut.c_str(), "--log", "/dev/null", static_cast<char*>(nullptr));
+            execl(VESK_HOST_EXE, VESK_HOST_EXE, "render", VESK_VST3_BUNDLE, "--signal", "noise", "--seconds",
+                  "60", "--out", kOut.c_str(), "--log", "/dev/null", static_cast<char*>(nullptr));
             _exit(127);
         }
         int status = 0;
@@ -115,8 +115,8 @@ int main(int argc, char** argv) {
     benchmark::Shutdown();
     const double budget = secondsPerRun["ProcessBlock"] + secondsPerRun["write"];
     if (budget > 0.0) {
-        std::printf("60 s stereo: ProcessBlock %.1f ms + write %.1f ms = %.1f ms\n", secondsPerRun["ProcessBlock"] * 1e3,
-                    secondsPerRun["write"] * 1e3, budget * 1e3);
+        std::printf("60 s stereo: ProcessBlock %.1f ms + write %.1f ms = %.1f ms\n",
+                    secondsPerRun["ProcessBlock"] * 1e3, secondsPerRun["write"] * 1e3, budget * 1e3);
         for (const char* name : {"render", "vesk-host render"})
             if (secondsPerRun.count(name))
                 std::printf("%s: %.1f ms, %.2f times ProcessBlock + write (goal: at most 1.5)\n", name,

@@ -311,7 +311,8 @@ void Vst3Plugin::process(const double* const* in, double* const* out, int32_t fr
         if (wide)
             std::copy(in[c], in[c] + frames, inPtr64_[c]);
         else
-            std::transform(in[c], in[c] + frames, inPtr32_[c], [](double x) { return static_cast<float>(x); });
+            std::transform(in[c], in[c] + frames, inPtr32_[c],
+                           [](double x) { return static_cast<float>(x); });
     }
     AudioBusBuffers inBus{};
     AudioBusBuffers outBus{};

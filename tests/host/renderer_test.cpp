@@ -104,7 +104,8 @@ class Collect : public AudioSink {
 public:
     explicit Collect(int channels) : channels(static_cast<size_t>(channels)) {}
     void write(const double* const* in, int32_t frames) override {
-        for (size_t c = 0; c < channels.size(); ++c) channels[c].insert(channels[c].end(), in[c], in[c] + frames);
+        for (size_t c = 0; c < channels.size(); ++c)
+            channels[c].insert(channels[c].end(), in[c], in[c] + frames);
     }
     std::vector<std::vector<double>> channels;
 };

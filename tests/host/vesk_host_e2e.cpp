@@ -6,15 +6,15 @@
 
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <chrono>
+#include <cmath>
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
-#include <poll.h>
-#include <pty.h>
 #include <filesystem>
 #include <fstream>
+#include <poll.h>
+#include <pty.h>
 #include <sstream>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -255,8 +255,9 @@ TEST_F(VeskHost, BadInputFilesAndOutputFoldersWriteNothing) {
         EXPECT_FALSE(fs::exists(c.out)) << c.message;
         EXPECT_FALSE(fs::exists(path("missing-folder")));
     }
-    EXPECT_EQ(host({"render", bundle, "--in", path("good.wav").string(), "--out", path("o.wav").string()}).exitCode,
-              0);
+    EXPECT_EQ(
+        host({"render", bundle, "--in", path("good.wav").string(), "--out", path("o.wav").string()}).exitCode,
+        0);
     for (const auto& entry : fs::directory_iterator(dir_))
         EXPECT_EQ(entry.path().string().find(".tmp-"), std::string::npos) << entry.path();
 }
@@ -287,7 +288,9 @@ TEST_F(VeskHost, PluginLogStaysOutOfTheReport) {
             const HostRun r = host(args);
             ASSERT_EQ(r.exitCode, 0) << command[0] << " " << r.err;
             EXPECT_FALSE(r.out.empty());
-            const std::string logged = log == "default" ? slurp(defaultLog) : log == "file" ? slurp(path("named.log")) : r.err;
+            const std::string logged = log == "default" ? slurp(defaultLog)
+                                       : log == "file"  ? slurp(path("named.log"))
+                                                        : r.err;
             if (command[0] == "validate") continue; // the fixture does not log
             ASSERT_FALSE(logged.empty()) << command[0] << " " << log;
             for (const std::string& line : lines(logged))
@@ -304,7 +307,8 @@ TEST_F(VeskHost, ValidatePassesACorrectModuleAndFailsBrokenOnesOnTheRightLine) {
     const Case cases[] = {
         {"good", ""},
         {"state_varies", "FAIL state round trip: two saves of a fresh instance differ"},
-        {"nan_output", "FAIL processing matrix: 22050 Hz, block 1, 32-bit, mono: output not finite at frame 0"},
+        {"nan_output",
+         "FAIL processing matrix: 22050 Hz, block 1, 32-bit, mono: output not finite at frame 0"},
         {"default_out_of_range",
          "FAIL parameter metadata: parameter 0 \"gain\": default 1.5 is outside the normalised range 0..1"},
     };
@@ -320,7 +324,8 @@ TEST_F(VeskHost, ValidatePassesACorrectModuleAndFailsBrokenOnesOnTheRightLine) {
                 EXPECT_EQ(line.starts_with("result: pass, 0 of 14"), good) << line;
                 continue;
             }
-            ASSERT_TRUE(line.starts_with("pass ") || line.starts_with("FAIL ") || line.starts_with("skip ")) << line;
+            ASSERT_TRUE(line.starts_with("pass ") || line.starts_with("FAIL ") || line.starts_with("skip "))
+                << line;
             ++checks;
             EXPECT_FALSE(good && line.starts_with("FAIL")) << c.fixture << ": " << line;
             found = found || line == c.failingLine;
@@ -343,7 +348,8 @@ std::pair<int, long> runMeasured(const std::vector<std::string>& args) {
         argv.push_back(nullptr);
         const int null = open("/dev/null", O_WRONLY);
         dup2(null, STDOUT_FILENO);
-        const int err = open((fs::path(VESK_TEST_TMP) / "measured.err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+        const int err =
+            open((fs::path(VESK_TEST_TMP) / "measured.err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
         dup2(err, STDERR_FILENO);
         execv(VESK_HOST_EXE, argv.data());
         _exit(127);
@@ -360,8 +366,9 @@ TEST_F(VeskHost, RenderMemoryDoesNotGrowWithLength) {
     long peak[2] = {};
     const char* seconds[2] = {"10", "600"};
     for (int i = 0; i < 2; ++i) {
-        const auto [status, kb] = runMeasured({"render", VESK_VST3_BUNDLE, "--signal", "noise", "--seconds", seconds[i],
-                                               "--out", path("long.wav").string(), "--log", path("log").string()});
+        const auto [status, kb] =
+            runMeasured({"render", VESK_VST3_BUNDLE, "--signal", "noise", "--seconds", seconds[i], "--out",
+                         path("long.wav").string(), "--log", path("log").string()});
         ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
         EXPECT_EQ(slurp(fs::path(VESK_TEST_TMP) / "measured.err"), ""); // no progress line off a terminal
         peak[i] = kb;
@@ -373,8 +380,8 @@ TEST_F(VeskHost, RenderMemoryDoesNotGrowWithLength) {
         fs::remove(path("long.wav"));
     }
     std::printf("peak resident size: %ld kB for 10 s, %ld kB for 600 s\n", peak[0], peak[1]);
-    EXPECT_LT(std::abs(peak[1] - peak[0]), 5 * 1024) << "peak resident size: " << peak[0] << " kB for 10 s, "
-                                                      << peak[1] << " kB for 600 s";
+    EXPECT_LT(std::abs(peak[1] - peak[0]), 5 * 1024)
+        << "peak resident size: " << peak[0] << " kB for 10 s, " << peak[1] << " kB for 600 s";
 }
 
 // Ctrl-C during a render removes the partial output.
@@ -385,8 +392,9 @@ TEST_F(VeskHost, InterruptedRenderLeavesNothing) {
         const int null = open("/dev/null", O_WRONLY);
         dup2(null, STDOUT_FILENO);
         dup2(null, STDERR_FILENO);
-        execl(VESK_HOST_EXE, VESK_HOST_EXE, "render", VESK_VST3_BUNDLE, "--signal", "noise", "--seconds", "3600",
-              "--out", out.c_str(), "--log", path("log").string().c_str(), static_cast<char*>(nullptr));
+        execl(VESK_HOST_EXE, VESK_HOST_EXE, "render", VESK_VST3_BUNDLE, "--signal", "noise", "--seconds",
+              "3600", "--out", out.c_str(), "--log", path("log").string().c_str(),
+              static_cast<char*>(nullptr));
         _exit(127);
     }
     // Wait until the partial file has grown.
@@ -394,7 +402,8 @@ TEST_F(VeskHost, InterruptedRenderLeavesNothing) {
     for (int i = 0; i < 1000 && !growing; ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
         for (const auto& entry : fs::directory_iterator(dir_))
-            if (entry.path().string().find(".tmp-") != std::string::npos && fs::file_size(entry.path()) > 1000000)
+            if (entry.path().string().find(".tmp-") != std::string::npos &&
+                fs::file_size(entry.path()) > 1000000)
                 growing = true;
     }
     kill(child, SIGINT);
@@ -412,8 +421,9 @@ TEST_F(VeskHost, LongRenderShowsProgressOnATerminal) {
     const pid_t child = forkpty(&terminal, nullptr, nullptr, nullptr);
     ASSERT_GE(child, 0);
     if (child == 0) {
-        execl(VESK_HOST_EXE, VESK_HOST_EXE, "render", VESK_VST3_BUNDLE, "--signal", "noise", "--seconds", "3600",
-              "--out", path("long.wav").c_str(), "--log", path("log").c_str(), static_cast<char*>(nullptr));
+        execl(VESK_HOST_EXE, VESK_HOST_EXE, "render", VESK_VST3_BUNDLE, "--signal", "noise", "--seconds",
+              "3600", "--out", path("long.wav").c_str(), "--log", path("log").c_str(),
+              static_cast<char*>(nullptr));
         _exit(127);
     }
     std::string seen;
