@@ -69,16 +69,6 @@ void AudioFileReader::read(double* const* out, int32_t frames) {
         for (size_t f = 0; f < static_cast<size_t>(frames); ++f) out[c][f] = interleaved_[f * channels + c];
 }
 
-AudioData readAudioFile(const std::string& path) {
-    AudioFileReader reader(path);
-    AudioData out;
-    out.sampleRate = reader.sampleRate();
-    out.channels.assign(static_cast<size_t>(reader.channels()),
-                        std::vector<double>(static_cast<size_t>(reader.frames())));
-    std::vector<double*> planar;
-    for (auto& c : out.channels) planar.push_back(c.data());
-    reader.read(planar.data(), static_cast<int32_t>(reader.frames()));
-    return out;
-}
+AudioData readAudioFile(const std::string& path) { return AudioFileReader(path).readAll(); }
 
 } // namespace veskhost

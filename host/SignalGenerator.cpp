@@ -50,15 +50,7 @@ void SignalGenerator::read(double* const* out, int32_t frames) {
 }
 
 AudioData generateSignal(SignalKind kind, int sampleRate, int64_t frames, int channels) {
-    SignalGenerator generator(kind, sampleRate, frames, channels);
-    AudioData out;
-    out.sampleRate = sampleRate;
-    out.channels.assign(static_cast<size_t>(generator.channels()),
-                        std::vector<double>(static_cast<size_t>(generator.frames())));
-    std::vector<double*> planar;
-    for (auto& c : out.channels) planar.push_back(c.data());
-    generator.read(planar.data(), static_cast<int32_t>(generator.frames()));
-    return out;
+    return SignalGenerator(kind, sampleRate, frames, channels).readAll();
 }
 
 } // namespace veskhost

@@ -35,6 +35,10 @@ using Step = Plugin::Step;
 struct CheckFailed : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
+// A check that cannot be made here, with the reason.
+struct CheckSkipped : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
 
 [[noreturn]] void fail(const std::string& why) { throw CheckFailed(why); }
 
@@ -706,10 +710,10 @@ public:
                " saves on the main thread while processing: finite output, a state that restores";
     }
 
-    Validator::Result audioThreadAllocations() {
+    std::string audioThreadAllocations() {
         if (!AudioThreadAllocations::available())
-            return {"", Validator::Outcome::Skip,
-                    "not measured: this vesk-host is a sanitizer build, whose runtime owns malloc"};
+            throw CheckSkipped(
+                "not measured: this vesk-host is a sanitizer build, whose runtime owns malloc");
         const ProcessConfig c = makeConfig(48000, 512);
         auto p = fresh();
         p->start(c);
@@ -743,9 +747,8 @@ public:
         if (counted != 0)
             fail(std::to_string(counted) + " heap allocations on the audio thread in " +
                  std::to_string(blocks) + " blocks of steady processing");
-        return {"", Validator::Outcome::Pass,
-                "no heap allocation on the audio thread in " + std::to_string(blocks) +
-                    " blocks of steady processing"};
+        return "no heap allocation on the audio thread in " + std::to_string(blocks) +
+               " blocks of steady processing";
     }
 
 private:
@@ -753,26 +756,22 @@ private:
     bool quick_;
 };
 
-using CheckFn = std::function<Validator::Result(Checks&)>;
-
-Validator::Result passed(std::string reason) { return {"", Validator::Outcome::Pass, std::move(reason)}; }
-
-const std::vector<std::pair<std::string, CheckFn>>& table() {
-    static const std::vector<std::pair<std::string, CheckFn>> checks = {
-        {"load and unload", [](Checks& c) { return passed(c.loadAndUnload()); }},
-        {"lifecycle", [](Checks& c) { return passed(c.lifecycle()); }},
-        {"parameter metadata", [](Checks& c) { return passed(c.parameterMetadata()); }},
-        {"parameter text", [](Checks& c) { return passed(c.textRoundTrip()); }},
-        {"processing matrix", [](Checks& c) { return passed(c.processingMatrix()); }},
-        {"zero-frame flush", [](Checks& c) { return passed(c.zeroFrameFlush()); }},
-        {"silence", [](Checks& c) { return passed(c.silence()); }},
-        {"hostile input", [](Checks& c) { return passed(c.hostileInput()); }},
-        {"parameter changes", [](Checks& c) { return passed(c.randomParameterChanges()); }},
-        {"MIDI controllers", [](Checks& c) { return passed(c.midiControllers()); }},
-        {"state round trip", [](Checks& c) { return passed(c.stateRoundTrip()); }},
-        {"hostile states", [](Checks& c) { return passed(c.hostileStates()); }},
-        {"threads", [](Checks& c) { return passed(c.threads()); }},
-        {"audio thread allocation", [](Checks& c) { return c.audioThreadAllocations(); }},
+const std::vector<std::pair<std::string, std::string (Checks::*)()>>& table() {
+    static const std::vector<std::pair<std::string, std::string (Checks::*)()>> checks = {
+        {"load and unload", &Checks::loadAndUnload},
+        {"lifecycle", &Checks::lifecycle},
+        {"parameter metadata", &Checks::parameterMetadata},
+        {"parameter text", &Checks::textRoundTrip},
+        {"processing matrix", &Checks::processingMatrix},
+        {"zero-frame flush", &Checks::zeroFrameFlush},
+        {"silence", &Checks::silence},
+        {"hostile input", &Checks::hostileInput},
+        {"parameter changes", &Checks::randomParameterChanges},
+        {"MIDI controllers", &Checks::midiControllers},
+        {"state round trip", &Checks::stateRoundTrip},
+        {"hostile states", &Checks::hostileStates},
+        {"threads", &Checks::threads},
+        {"audio thread allocation", &Checks::audioThreadAllocations},
     };
     return checks;
 }
@@ -797,7 +796,9 @@ Validator::Result Validator::runCheck(const std::string& check) {
         Result r;
         try {
             Checks checks(factory_, quick_);
-            r = fn(checks);
+            r = {"", Outcome::Pass, (checks.*fn)()};
+        } catch (const CheckSkipped& e) {
+            r = {"", Outcome::Skip, e.what()};
         } catch (const CheckFailed& e) {
             r = {"", Outcome::Fail, e.what()};
         } catch (const std::exception& e) {
