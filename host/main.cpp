@@ -169,6 +169,7 @@ int run(const CommandLine& cl) {
     }
     case CommandLine::Command::Render: return render(cl, log.report());
     case CommandLine::Command::Validate: {
+        resolveModulePath(cl.plugin); // a missing module is an error, not fourteen failed checks
         Validator validator([&cl] { return loadPlugin(cl.plugin); }, cl.quick);
         return validator.run(log.report()) ? 0 : 1;
     }

@@ -335,6 +335,10 @@ TEST_F(VeskHost, ValidatePassesACorrectModuleAndFailsBrokenOnesOnTheRightLine) {
         // Each fault fails its own checks, not the load.
         EXPECT_NE(r.out.find("pass load and unload"), std::string::npos) << r.out;
     }
+    const HostRun missing = host({"validate", path("absent.so").string()});
+    EXPECT_EQ(missing.exitCode, 1);
+    EXPECT_EQ(missing.out, "");
+    EXPECT_NE(missing.err.find("module not found"), std::string::npos) << missing.err;
 }
 
 namespace {
