@@ -3,6 +3,7 @@
 // the WAV write of the same output; ends with the render's cost as a multiple of the two.
 #include "host/CommandLine.h"
 #include "host/PluginLoader.h"
+#include "host/PluginLog.h"
 #include "host/Renderer.h"
 #include "host/SignalGenerator.h"
 #include "host/WavWriter.h"
@@ -10,6 +11,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -38,6 +40,7 @@ template <class Body> void timed(benchmark::State& state, const char* name, Body
 }
 
 void BM_RenderLibrary(benchmark::State& state) {
+    veskhost::PluginLog quiet("/dev/null"); // the plug-in's log lines, not the results
     auto plugin = veskhost::loadPlugin(VESK_VST3_BUNDLE);
     veskhost::CommandLine options;
     options.command = veskhost::CommandLine::Command::Render;
@@ -55,7 +58,7 @@ void BM_RenderCommand(benchmark::State& state) {
     timed(state, "vesk-host render", [] {
         const pid_t child = fork();
         if (child == 0) {
-            freopen("/dev/null", "w", stdout);
+            dup2(open("/dev/null", O_WRONLY), STDOUT_FILENO); // its report
             execl(VESK_HOST_EXE, VESK_HOST_EXE, "render", VESK_VST3_BUNDLE, "--signal", "noise", "--seconds",
                   "60", "--out", kOut.c_str(), "--log", "/dev/null", static_cast<char*>(nullptr));
             _exit(127);
@@ -73,6 +76,7 @@ std::vector<std::vector<double>> noise() {
 }
 
 void BM_ProcessBlock(benchmark::State& state) {
+    veskhost::PluginLog quiet("/dev/null");
     auto v = std::make_unique<Vesk>(iplug::InstanceInfo{});
     v->OnParamReset(iplug::kReset);
     v->SetSampleRate(kRate);
