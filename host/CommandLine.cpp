@@ -55,6 +55,8 @@ CommandLine CommandLine::parse(std::span<const std::string> args) {
         cl.command = Command::Info;
     else if (command == "render")
         cl.command = Command::Render;
+    else if (command == "validate")
+        cl.command = Command::Validate;
     else
         throw UsageError("unknown command \"" + command + "\"");
 
@@ -70,8 +72,14 @@ CommandLine CommandLine::parse(std::span<const std::string> args) {
     };
     for (; i < args.size(); ++i) {
         const std::string& a = args[i];
-        if (cl.command == Command::Info || !a.starts_with("--")) {
-            if (a.starts_with("--")) throw UsageError("info takes no option " + a);
+        if (a == "--log") {
+            cl.logPath = value(a);
+        } else if (cl.command == Command::Validate && a == "--quick") {
+            cl.quick = true;
+        } else if (cl.command != Command::Render || !a.starts_with("--")) {
+            if (a.starts_with("--"))
+                throw UsageError(std::string(cl.command == Command::Info ? "info" : "validate") +
+                                 " takes no option " + a);
             if (!cl.plugin.empty()) throw UsageError("unexpected argument \"" + a + "\"");
             cl.plugin = a;
         } else if (a == "--in") {
@@ -141,17 +149,22 @@ CommandLine CommandLine::parse(std::span<const std::string> args) {
 
 std::string CommandLine::usage() {
     return "usage:\n"
-           "  vesk-host info PLUGIN\n"
+           "  vesk-host info PLUGIN [--log FILE]\n"
+           "  vesk-host validate PLUGIN [--quick] [--log FILE]\n"
            "  vesk-host render PLUGIN (--in IN.wav | --signal sine|noise|impulse|sweep [--seconds S] "
            "[--channels 1|2])\n"
            "                   --out OUT.wav [--rate HZ] [--block N] [--precision 32|64]\n"
            "                   [--set NAME=PLAIN ...] [--automate SECONDS:NAME=PLAIN ...] [--cc "
            "SECONDS:CC:VALUE ...]\n"
-           "                   [--state-in FILE] [--state-out FILE]\n"
+           "                   [--state-in FILE] [--state-out FILE] [--log FILE]\n"
            "PLUGIN is a VST3 bundle directory (Vesk.vst3) or the module binary inside it.\n"
            "NAME is a parameter's title as `info` lists it; PLAIN is in the parameter's own units.\n"
            "Defaults: --seconds 2 --channels 2 --rate 48000 (or the input's) --block 512 --precision 64.\n"
-           "The output is a 64-bit float WAV file.\n";
+           "The output is a 64-bit float WAV file, complete or not there at all.\n"
+           "validate runs the conformance checks and prints one line per check; it exits with 0 only when\n"
+           "all pass (--quick: fewer rates, block sizes and repeats).\n"
+           "The plug-in's log lines are appended to --log FILE (\"-\": standard error; default\n"
+           "$XDG_STATE_HOME/vesk-host/plugin.log, else ~/.local/state/vesk-host/plugin.log).\n";
 }
 
 } // namespace veskhost

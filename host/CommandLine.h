@@ -1,4 +1,4 @@
-// The parsed vesk-host command line: `info PLUGIN` or `render PLUGIN ...` with its options.
+// The parsed vesk-host command line: `info PLUGIN`, `render PLUGIN ...` or `validate PLUGIN` with options.
 #pragma once
 
 #include "host/SignalGenerator.h"
@@ -11,7 +11,7 @@
 namespace veskhost {
 
 struct CommandLine {
-    enum class Command { Help, Info, Render };
+    enum class Command { Help, Info, Render, Validate };
     struct Setting {
         std::string name;
         double plain = 0.0;
@@ -42,6 +42,8 @@ struct CommandLine {
     std::vector<Controller> controllers;
     std::string stateIn;
     std::string stateOut;
+    bool quick = false;  // validate: the short run
+    std::string logPath; // where the plug-in's log lines go ("-": standard error); empty: the default
 
     // args excludes the program name; throws UsageError.
     static CommandLine parse(std::span<const std::string> args);

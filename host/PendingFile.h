@@ -16,9 +16,14 @@ public:
     const std::string& temporaryPath() const { return temporary_; }
     void commit(); // throws HostError
 
+    // From now on Ctrl-C (SIGINT), SIGTERM and SIGHUP remove every uncommitted temporary and end the
+    // process with 128 + the signal's number.
+    static void removeTemporariesOnInterrupt();
+
 private:
     std::string target_;
     std::string temporary_;
+    int slot_ = -1; // where the signal handler finds the temporary's name
     bool committed_ = false;
 };
 

@@ -27,7 +27,8 @@ struct PluginInfo {
         bool main = false;
     };
 
-    std::string format; // "VST3", later "CLAP", "VST2"
+    std::string format;      // "VST3", later "CLAP", "VST2"
+    bool bypassFlag = false; // the format marks a bypass parameter (VST3, CLAP; VST 2.4 has no such flag)
     std::string modulePath;
     std::string vendor;
     std::string url;

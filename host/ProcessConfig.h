@@ -1,4 +1,4 @@
-// How the host runs an instance: rate, largest block, channel count and sample precision.
+// How the host runs an instance: rate, largest block, channel count, sample precision, buffer layout.
 #pragma once
 
 namespace veskhost {
@@ -9,6 +9,7 @@ struct ProcessConfig {
     int channels = 2;
     int precision = 64; // 32 or 64 bit samples
     bool offline = true;
+    bool inPlace = false; // the plug-in gets the same buffers for input and output
 };
 
 } // namespace veskhost

@@ -69,44 +69,45 @@ const ParameterInfo& Renderer::resolve(const std::string& name, double plain, do
     return *p;
 }
 
-RenderResult Renderer::run(const AudioData& input, const std::vector<uint8_t>& stateIn) {
+std::vector<uint8_t> Renderer::run(AudioSource& input, AudioSink& output,
+                                   const std::vector<uint8_t>& stateIn) {
     if (!stateIn.empty()) plugin_.setState(stateIn);
     // Set outside processing as well as at the first sample, so the first block already runs at them.
     for (const auto& [id, normalized] : settings_) plugin_.setParameter(id, normalized);
 
-    const int channels = static_cast<int>(input.channels.size());
+    const auto channels = static_cast<size_t>(input.channels());
     ProcessConfig config;
     config.sampleRate = sampleRate_;
     config.maxBlock = options_.block;
-    config.channels = channels;
+    config.channels = input.channels();
     config.precision = options_.precision;
     plugin_.start(config);
 
-    RenderResult result;
-    result.output.sampleRate = sampleRate_;
-    result.output.channels.assign(static_cast<size_t>(channels), std::vector<double>(input.frames()));
-    std::vector<const double*> in(static_cast<size_t>(channels));
-    std::vector<double*> out(static_cast<size_t>(channels));
+    const auto block = static_cast<size_t>(options_.block);
+    std::vector<double> inStore(channels * block), outStore(channels * block);
+    std::vector<const double*> in(channels);
+    std::vector<double*> inFill(channels), out(channels);
+    for (size_t c = 0; c < channels; ++c) {
+        in[c] = inFill[c] = inStore.data() + c * block;
+        out[c] = outStore.data() + c * block;
+    }
     std::vector<HostEvent> blockEvents;
     size_t next = 0;
-    const auto total = static_cast<int64_t>(input.frames());
-    for (int64_t start = 0; start < total; start += options_.block) {
-        const auto frames = static_cast<int32_t>(std::min<int64_t>(options_.block, total - start));
+    for (int64_t start = 0; start < frames_; start += options_.block) {
+        const auto frames = static_cast<int32_t>(std::min<int64_t>(options_.block, frames_ - start));
         blockEvents.clear();
         for (; next < events_.size() && events_[next].sample < start + frames; ++next) {
             HostEvent e = events_[next].event;
             e.offset = static_cast<int32_t>(events_[next].sample - start);
             blockEvents.push_back(e);
         }
-        for (size_t c = 0; c < static_cast<size_t>(channels); ++c) {
-            in[c] = input.channels[c].data() + start;
-            out[c] = result.output.channels[c].data() + start;
-        }
+        input.read(inFill.data(), frames);
         plugin_.process(in.data(), out.data(), frames, blockEvents);
+        output.write(out.data(), frames);
     }
-    result.state = plugin_.state();
+    std::vector<uint8_t> state = plugin_.state();
     plugin_.stop();
-    return result;
+    return state;
 }
 
 } // namespace veskhost

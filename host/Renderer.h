@@ -1,8 +1,9 @@
-// Runs a render: applies state and settings, feeds the input block by block with the timed
-// parameter changes and MIDI controllers, and collects the output and the final state.
+// Runs a render: applies state and settings, streams the input block by block with the timed
+// parameter changes and MIDI controllers through the plug-in into the output, and gives the final state.
 #pragma once
 
-#include "host/AudioData.h"
+#include "host/AudioSink.h"
+#include "host/AudioSource.h"
 #include "host/CommandLine.h"
 #include "host/HostEvent.h"
 #include "host/Plugin.h"
@@ -11,11 +12,6 @@
 #include <vector>
 
 namespace veskhost {
-
-struct RenderResult {
-    AudioData output;
-    std::vector<uint8_t> state; // what the host would store after the last block
-};
 
 class Renderer {
 public:
@@ -27,8 +23,9 @@ public:
     // Resolves names, checks ranges and times against `frames`; throws HostError.
     Renderer(Plugin& plugin, const CommandLine& options, int sampleRate, int64_t frames);
 
-    // stateIn: bytes for Plugin::setState (empty: none). Throws HostError.
-    RenderResult run(const AudioData& input, const std::vector<uint8_t>& stateIn);
+    // stateIn: bytes for Plugin::setState (empty: none). Memory use does not grow with the length.
+    // Returns the state the host would store after the last block. Throws HostError.
+    std::vector<uint8_t> run(AudioSource& input, AudioSink& output, const std::vector<uint8_t>& stateIn);
 
     // The timed events in render order (settings first at sample 0, then by time, stable).
     const std::vector<TimedEvent>& events() const { return events_; }

@@ -58,6 +58,7 @@ const TUID& Vst3Module::classId(int index) const { return rawClasses_.at(static_
 void Vst3Module::describe() {
     PluginInfo& d = description_;
     d.format = "VST3";
+    d.bypassFlag = true;
     d.modulePath = library_->path();
     PFactoryInfo fi{};
     if (factory_->getFactoryInfo(&fi) == kResultOk) {

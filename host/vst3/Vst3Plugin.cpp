@@ -43,7 +43,7 @@ Vst3Plugin::Vst3Plugin(std::shared_ptr<Vst3Module> module, int classIndex) : mod
             controller_->setComponentState(&initial);
         }
         readBuses();
-        readParameters();
+        parameters_ = queryParameters();
     } catch (...) {
         teardown();
         throw;
@@ -125,8 +125,8 @@ void Vst3Plugin::readBuses() {
     read(kEvent, kOutput);
 }
 
-void Vst3Plugin::readParameters() {
-    parameters_.clear();
+std::vector<veskhost::ParameterInfo> Vst3Plugin::queryParameters() const {
+    std::vector<veskhost::ParameterInfo> parameters;
     const int32 count = controller_->getParameterCount();
     for (int32 i = 0; i < count; ++i) {
         Vst::ParameterInfo pi{};
@@ -145,8 +145,9 @@ void Vst3Plugin::readParameters() {
         out.readOnly = (pi.flags & Vst::ParameterInfo::kIsReadOnly) != 0;
         out.hidden = (pi.flags & Vst::ParameterInfo::kIsHidden) != 0;
         out.bypass = (pi.flags & Vst::ParameterInfo::kIsBypass) != 0;
-        parameters_.push_back(std::move(out));
+        parameters.push_back(std::move(out));
     }
+    return parameters;
 }
 
 double Vst3Plugin::plainToNormalized(uint32_t id, double plain) const {
@@ -161,6 +162,19 @@ std::string Vst3Plugin::displayText(uint32_t id, double normalized) const {
     String128 text{};
     if (controller_->getParamStringByValue(id, normalized, text) != kResultOk) return {};
     return toUtf8(text, 128);
+}
+
+std::optional<double> Vst3Plugin::parseText(uint32_t id, const std::string& text) const {
+    String128 wide{};
+    toUtf16(text, wide, 128);
+    ParamValue value = 0.0;
+    if (controller_->getParamValueByString(id, wide, value) != kResultOk) return std::nullopt;
+    return value;
+}
+
+bool Vst3Plugin::supportsPrecision(int bits) const {
+    return (bits == 32 || bits == 64) &&
+           processor_->canProcessSampleSize(bits == 64 ? kSample64 : kSample32) == kResultTrue;
 }
 
 void Vst3Plugin::setParameter(uint32_t id, double normalized) {
@@ -202,12 +216,12 @@ void Vst3Plugin::setBusArrangement(int channels) {
     if (eventInputs_ > 0) component_->activateBus(kEvent, kInput, 0, true);
 }
 
-void Vst3Plugin::start(const ProcessConfig& config) {
-    if (active_) throw HostError("already started");
+void Vst3Plugin::configure(const ProcessConfig& config) {
+    if (active_) throw HostError("cannot change the processing setup while active");
     if (config.precision != 32 && config.precision != 64) throw HostError("precision must be 32 or 64");
-    const int32 sampleSize = config.precision == 64 ? kSample64 : kSample32;
-    if (processor_->canProcessSampleSize(sampleSize) != kResultTrue)
+    if (!supportsPrecision(config.precision))
         throw HostError("the plug-in cannot process " + std::to_string(config.precision) + "-bit samples");
+    const int32 sampleSize = config.precision == 64 ? kSample64 : kSample32;
     setBusArrangement(config.channels);
     ProcessSetup setup{config.offline ? kOffline : kRealtime, sampleSize, config.maxBlock, config.sampleRate};
     if (processor_->setupProcessing(setup) != kResultOk)
@@ -222,9 +236,10 @@ void Vst3Plugin::start(const ProcessConfig& config) {
     out64_ = in64_;
     inPtr32_.clear(), outPtr32_.clear(), inPtr64_.clear(), outPtr64_.clear();
     for (size_t c = 0; c < channels; ++c) {
-        inPtr32_.push_back(in32_[c].data());
+        // In place, the input bus points at the output buffers.
+        inPtr32_.push_back(config.inPlace ? out32_[c].data() : in32_[c].data());
         outPtr32_.push_back(out32_[c].data());
-        inPtr64_.push_back(in64_[c].data());
+        inPtr64_.push_back(config.inPlace ? out64_[c].data() : in64_[c].data());
         outPtr64_.push_back(out64_[c].data());
     }
 
@@ -235,11 +250,38 @@ void Vst3Plugin::start(const ProcessConfig& config) {
     context_.tempo = 120.0;
     context_.timeSigNumerator = 4;
     context_.timeSigDenominator = 4;
+}
 
-    if (component_->setActive(true) != kResultOk) throw HostError("the plug-in failed to activate");
-    active_ = true;
-    processor_->setProcessing(true); // kNotImplemented is a valid answer
-    processing_ = true;
+bool Vst3Plugin::step(Step step) {
+    switch (step) {
+    case Step::Activate:
+        if (component_->setActive(true) != kResultOk) return false;
+        active_ = true;
+        return true;
+    case Step::StartProcessing: {
+        const tresult r = processor_->setProcessing(true); // kNotImplemented is a valid answer
+        if (r != kResultOk && r != kNotImplemented) return false;
+        processing_ = active_;
+        return true;
+    }
+    case Step::StopProcessing: {
+        const tresult r = processor_->setProcessing(false);
+        processing_ = false;
+        return r == kResultOk || r == kNotImplemented;
+    }
+    case Step::Deactivate:
+        processing_ = false;
+        active_ = false;
+        return component_->setActive(false) == kResultOk;
+    }
+    return false;
+}
+
+void Vst3Plugin::start(const ProcessConfig& config) {
+    if (active_) throw HostError("already started");
+    configure(config);
+    if (!step(Step::Activate)) throw HostError("the plug-in failed to activate");
+    if (!step(Step::StartProcessing)) throw HostError("the plug-in refused to start processing");
 }
 
 void Vst3Plugin::process(const double* const* in, double* const* out, int32_t frames,
@@ -265,11 +307,11 @@ void Vst3Plugin::process(const double* const* in, double* const* out, int32_t fr
 
     const size_t channels = static_cast<size_t>(config_.channels);
     const bool wide = config_.precision == 64;
-    for (size_t c = 0; c < channels; ++c) {
+    for (size_t c = 0; c < channels && frames > 0; ++c) {
         if (wide)
-            std::copy(in[c], in[c] + frames, in64_[c].begin());
+            std::copy(in[c], in[c] + frames, inPtr64_[c]);
         else
-            std::transform(in[c], in[c] + frames, in32_[c].begin(),
+            std::transform(in[c], in[c] + frames, inPtr32_[c],
                            [](double x) { return static_cast<float>(x); });
     }
     AudioBusBuffers inBus{};
@@ -286,10 +328,11 @@ void Vst3Plugin::process(const double* const* in, double* const* out, int32_t fr
     data.processMode = config_.offline ? kOffline : kRealtime;
     data.symbolicSampleSize = wide ? kSample64 : kSample32;
     data.numSamples = frames;
-    data.numInputs = audioInputs_ > 0 ? 1 : 0;
-    data.numOutputs = 1;
-    data.inputs = audioInputs_ > 0 ? &inBus : nullptr;
-    data.outputs = &outBus;
+    // A flush carries no audio buses at all.
+    data.numInputs = audioInputs_ > 0 && frames > 0 ? 1 : 0;
+    data.numOutputs = frames > 0 ? 1 : 0;
+    data.inputs = data.numInputs ? &inBus : nullptr;
+    data.outputs = data.numOutputs ? &outBus : nullptr;
     data.inputParameterChanges = &inputChanges_;
     data.outputParameterChanges = &outputChanges_;
     data.inputEvents = eventInputs_ > 0 ? &inputEvents_ : nullptr;
@@ -297,7 +340,7 @@ void Vst3Plugin::process(const double* const* in, double* const* out, int32_t fr
     data.processContext = &context_;
     if (processor_->process(data) != kResultOk) throw HostError("the plug-in failed to process a block");
 
-    for (size_t c = 0; c < channels; ++c) {
+    for (size_t c = 0; c < channels && frames > 0; ++c) {
         if (wide)
             std::copy(out64_[c].begin(), out64_[c].begin() + frames, out[c]);
         else
@@ -310,10 +353,8 @@ void Vst3Plugin::process(const double* const* in, double* const* out, int32_t fr
 }
 
 void Vst3Plugin::stop() {
-    if (processing_) processor_->setProcessing(false);
-    processing_ = false;
-    if (active_) component_->setActive(false);
-    active_ = false;
+    if (processing_) step(Step::StopProcessing);
+    if (active_) step(Step::Deactivate);
 }
 
 } // namespace veskhost::vst3

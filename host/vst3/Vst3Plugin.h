@@ -41,6 +41,12 @@ public:
                  std::span<const HostEvent> events) override;
     void stop() override;
 
+    std::vector<ParameterInfo> queryParameters() const override;
+    std::optional<double> parseText(uint32_t id, const std::string& text) const override;
+    bool supportsPrecision(int bits) const override;
+    void configure(const ProcessConfig& config) override;
+    bool step(Step step) override;
+
     Steinberg::Vst::IComponent* component() const { return component_.get(); }
     Steinberg::Vst::IEditController* controller() const { return controller_.get(); }
     const ComponentHandler& componentHandler() const { return handler_; }
@@ -48,7 +54,6 @@ public:
 private:
     void createController();
     void readBuses();
-    void readParameters();
     void setBusArrangement(int channels);
     void teardown();
 

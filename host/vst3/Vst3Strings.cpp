@@ -35,6 +35,41 @@ std::string toUtf8(const Steinberg::char16* text, size_t capacity) {
     return out;
 }
 
+void toUtf16(const std::string& text, Steinberg::char16* out, size_t capacity) {
+    if (capacity == 0) return;
+    size_t n = 0;
+    auto put = [&](uint32_t unit) {
+        if (n + 1 >= capacity) return false;
+        out[n++] = static_cast<Steinberg::char16>(unit);
+        return true;
+    };
+    for (size_t i = 0; i < text.size();) {
+        const auto lead = static_cast<uint8_t>(text[i]);
+        const int length = lead < 0x80         ? 1
+                           : (lead >> 5) == 6  ? 2
+                           : (lead >> 4) == 14 ? 3
+                           : (lead >> 3) == 30 ? 4
+                                               : 0;
+        uint32_t c = length == 1 ? lead : length == 2 ? lead & 0x1F : length == 3 ? lead & 0x0F : lead & 0x07;
+        bool valid = length > 0 && i + static_cast<size_t>(length) <= text.size();
+        for (int k = 1; valid && k < length; ++k) {
+            const auto next = static_cast<uint8_t>(text[i + static_cast<size_t>(k)]);
+            valid = (next & 0xC0) == 0x80;
+            c = (c << 6) | (next & 0x3F);
+        }
+        i += valid ? static_cast<size_t>(length) : 1;
+        if (!valid || (c >= 0xD800 && c < 0xE000) || c > 0x10FFFF) c = 0xFFFD;
+        if (c >= 0x10000) {
+            if (n + 2 >= capacity) break;
+            put(0xD800 + ((c - 0x10000) >> 10));
+            put(0xDC00 + ((c - 0x10000) & 0x3FF));
+        } else if (!put(c)) {
+            break;
+        }
+    }
+    out[n] = 0;
+}
+
 std::string fixedText(const char* text, size_t capacity) {
     size_t n = 0;
     while (n < capacity && text[n] != 0) ++n;

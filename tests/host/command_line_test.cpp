@@ -32,6 +32,20 @@ TEST(CommandLine, InfoAndHelp) {
     EXPECT_EQ(parse("--help").command, CommandLine::Command::Help);
 }
 
+TEST(CommandLine, ValidateAndTheLogOfEveryCommand) {
+    const CommandLine v = parse("validate --log - Vesk.vst3 --quick");
+    EXPECT_EQ(v.command, CommandLine::Command::Validate);
+    EXPECT_EQ(v.plugin, "Vesk.vst3");
+    EXPECT_TRUE(v.quick);
+    EXPECT_EQ(v.logPath, "-");
+    EXPECT_FALSE(parse("validate Vesk.vst3").quick);
+    EXPECT_EQ(parse("info Vesk.vst3 --log a.log").logPath, "a.log");
+    EXPECT_EQ(parse("render Vesk.vst3 --signal sine --out o.wav --log b.log").logPath, "b.log");
+    for (const char* bad : {"validate Vesk.vst3 --block 4", "info Vesk.vst3 --quick", "validate --quick",
+                            "validate Vesk.vst3 --log", "render Vesk.vst3 --signal sine --out o.wav --quick"})
+        EXPECT_THROW(parse(bad), veskhost::UsageError) << bad;
+}
+
 TEST(CommandLine, RenderWithEveryOption) {
     const CommandLine cl = parse(
         "render Vesk.vst3 --signal sweep --seconds 1.5 --channels 1 --out o.wav --rate 44100 --block 17 "

@@ -59,6 +59,11 @@ public:
             for (int32_t i = 0; i < frames; ++i) out[c][i] = in[c][i] * gain_;
     }
     void stop() override { calls.push_back("stop"); }
+    std::vector<ParameterInfo> queryParameters() const override { return params_; }
+    std::optional<double> parseText(uint32_t, const std::string&) const override { return std::nullopt; }
+    bool supportsPrecision(int) const override { return true; }
+    void configure(const ProcessConfig&) override {}
+    bool step(Step) override { return true; }
 
     std::vector<std::string> calls;
     std::vector<Block> blocks;
@@ -77,14 +82,33 @@ CommandLine options(int block) {
     return cl;
 }
 
-AudioData ramp(int channels, size_t frames) {
-    AudioData a;
-    a.sampleRate = 1000;
-    a.channels.assign(static_cast<size_t>(channels), std::vector<double>(frames));
-    for (size_t i = 0; i < frames; ++i)
-        for (auto& ch : a.channels) ch[i] = static_cast<double>(i);
-    return a;
-}
+// 0, 1, 2, ... on every channel, at 1000 Hz.
+class Ramp : public AudioSource {
+public:
+    Ramp(int channels, int64_t frames) : channels_(channels), frames_(frames) {}
+    int channels() const override { return channels_; }
+    int sampleRate() const override { return 1000; }
+    int64_t frames() const override { return frames_; }
+    void read(double* const* out, int32_t frames) override {
+        for (int32_t i = 0; i < frames; ++i, ++position_)
+            for (int c = 0; c < channels_; ++c) out[c][i] = static_cast<double>(position_);
+    }
+
+private:
+    int channels_;
+    int64_t frames_;
+    int64_t position_ = 0;
+};
+
+class Collect : public AudioSink {
+public:
+    explicit Collect(int channels) : channels(static_cast<size_t>(channels)) {}
+    void write(const double* const* in, int32_t frames) override {
+        for (size_t c = 0; c < channels.size(); ++c)
+            channels[c].insert(channels[c].end(), in[c], in[c] + frames);
+    }
+    std::vector<std::vector<double>> channels;
+};
 
 } // namespace
 
@@ -96,14 +120,16 @@ TEST(Renderer, AppliesStateThenSettingsBeforeStartAndEventsInTheirBlocks) {
     cl.automation = {{0.25, "flt mode", 1.0}, {0.1, "gain", 2.0}}; // 1000 Hz: samples 250 and 100
     cl.controllers = {{0.1, 7, 64}};
     Renderer renderer(plugin, cl, 1000, 250 + 1);
-    const RenderResult r = renderer.run(ramp(2, 251), {1, 2, 3});
+    Ramp input(2, 251);
+    Collect output(2);
+    const std::vector<uint8_t> state = renderer.run(input, output, {1, 2, 3});
 
     EXPECT_EQ(plugin.calls, (std::vector<std::string>{"setState 3", "set 1", "start", "state", "stop"}));
     EXPECT_EQ(plugin.config.maxBlock, 100);
     EXPECT_EQ(plugin.config.channels, 2);
     EXPECT_EQ(plugin.config.precision, 32);
     EXPECT_EQ(plugin.config.sampleRate, 1000.0);
-    EXPECT_EQ(r.state, std::vector<uint8_t>{42});
+    EXPECT_EQ(state, std::vector<uint8_t>{42});
 
     ASSERT_EQ(plugin.blocks.size(), 3u);
     EXPECT_EQ(plugin.blocks[2].frames, 51);
@@ -123,9 +149,9 @@ TEST(Renderer, AppliesStateThenSettingsBeforeStartAndEventsInTheirBlocks) {
     EXPECT_EQ(plugin.blocks[2].events[0].offset, 50);
     EXPECT_NEAR(plugin.blocks[2].events[0].normalized, 2.0 / 3.0, 1e-12);
 
-    ASSERT_EQ(r.output.frames(), 251u);
-    EXPECT_EQ(r.output.sampleRate, 1000);
-    EXPECT_EQ(r.output.channels[1][250], 250.0 * 0.5); // contiguous blocks, nothing lost at the edges
+    ASSERT_EQ(output.channels[1].size(), 251u);
+    for (size_t i = 0; i < 251; ++i) // contiguous blocks, nothing lost at the edges
+        ASSERT_EQ(output.channels[1][i], static_cast<double>(i) * 0.5) << i;
 }
 
 TEST(Renderer, RejectsUnknownNamesOutOfRangeValuesAndLateEvents) {

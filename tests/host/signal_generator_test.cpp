@@ -37,6 +37,25 @@ TEST(SignalGenerator, ShapeAndChannels) {
     EXPECT_FALSE(signalKindFromName("square"));
 }
 
+// Read in blocks of any size, the signal is the same as at once.
+TEST(SignalGenerator, BlocksJoinIntoTheWholeSignal) {
+    for (SignalKind kind : {SignalKind::Sine, SignalKind::Noise, SignalKind::Impulse, SignalKind::Sweep}) {
+        const AudioData whole = generateSignal(kind, 48000, 5000, 2);
+        SignalGenerator generator(kind, 48000, 5000, 2);
+        std::vector<double> left, right, a(700), b(700);
+        double* out[2] = {a.data(), b.data()};
+        const int32_t sizes[] = {1, 17, 0, 511, 700, 3};
+        for (int32_t done = 0, i = 0, n = 0; done < 5000; done += n, ++i) {
+            n = std::min(sizes[i % 6], 5000 - done);
+            generator.read(out, n);
+            left.insert(left.end(), a.begin(), a.begin() + n);
+            right.insert(right.end(), b.begin(), b.begin() + n);
+        }
+        EXPECT_EQ(left, whole.channels[0]);
+        EXPECT_EQ(right, whole.channels[1]);
+    }
+}
+
 TEST(SignalGenerator, SineIs440HzAtHalfScale) {
     const AudioData a = generateSignal(SignalKind::Sine, 48000, 48000, 1);
     EXPECT_EQ(a.channels[0][0], 0.0);
