@@ -117,11 +117,17 @@ void IGraphics::SetAreaDirty(const IRECT& area) {
 }
 
 std::vector<IRECT> IGraphics::GetDirtyAreas() const {
-    std::vector<IRECT> areas = mDirtyAreas;
+    std::vector<IRECT> areas;
+    // an area inside one already listed adds nothing
+    auto addArea = [&](const IRECT& a) {
+        const bool inside = std::any_of(areas.begin(), areas.end(), [&a](const IRECT& o) {
+            return a.L >= o.L && a.T >= o.T && a.R <= o.R && a.B <= o.B;
+        });
+        if (!a.Empty() && !inside) areas.push_back(a);
+    };
+    for (const IRECT& a : mDirtyAreas) addArea(a);
     auto add = [&](const IControl& c) {
-        if (!c.IsDirty()) return;
-        const IRECT a = c.GetRECT().Intersect(canvas());
-        if (!a.Empty()) areas.push_back(a);
+        if (c.IsDirty()) addArea(c.GetRECT().Intersect(canvas()));
     };
     for (const auto& c : mControls) add(*c);
     if (mCornerResizer) add(*mCornerResizer);
