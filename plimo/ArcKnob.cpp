@@ -16,7 +16,9 @@ ArcKnob::ArcKnob(const IRECT& bounds, int paramIdx, const std::string& label, co
                  float endAngle, float anchorAngle, float centreArc, double gearing)
     : IVKnobControl(bounds, paramIdx, label, style, true, false, startAngle, endAngle, anchorAngle,
                     EDirection::Vertical, gearing),
-      pointerThickness(pointerThickness), endThickness(endThickness), anchorThickness(anchorThickness),
+      pointerThickness(pointerThickness),
+      endThickness(endThickness),
+      anchorThickness(anchorThickness),
       centreArc(centreArc) {}
 
 void ArcKnob::BoundsChanged() {
@@ -62,7 +64,8 @@ void ArcKnob::PaintWidget(IDrawBackend& g) {
         }
     }
     if (a != mAnchorAngle)
-        g.DrawArc(mStyle.GetColor(kX1), cx, cy, r, std::min(a, mAnchorAngle), std::max(a, mAnchorAngle), blend, t);
+        g.DrawArc(mStyle.GetColor(kX1), cx, cy, r, std::min(a, mAnchorAngle), std::max(a, mAnchorAngle),
+                  blend, t);
     if (pointerThickness > 0.f) {
         const IColor& frame = mStyle.GetColor(kFR);
         if (drawEndTicks) g.DrawRadialLine(frame, cx, cy, mAnchorAngle, u - t, u, blend, tickThickness);

@@ -27,15 +27,10 @@ IVStyle makeStyle() {
     s.shadowOffset = 3.f;
     s.widgetFrac = 1.f;
     s.angle = 0.f;
-    s.colorSpec = {IColor(0, 0, 0, 0),
-                   IColor(0, 0, 0, 0),
-                   IColor::FromHSLA(0.71f, 0.4f, 0.4f, 1.0f),
-                   IColor(255, 240, 240, 240),
-                   IColor(255, 100, 100, 100),
-                   IColor(60, 0, 0, 0),
-                   IColor(255, 240, 240, 240),
-                   IColor(255, 0, 255, 0),
-                   IColor(255, 0, 0, 255)};
+    s.colorSpec = {
+        IColor(0, 0, 0, 0),         IColor(0, 0, 0, 0),         IColor::FromHSLA(0.71f, 0.4f, 0.4f, 1.0f),
+        IColor(255, 240, 240, 240), IColor(255, 100, 100, 100), IColor(60, 0, 0, 0),
+        IColor(255, 240, 240, 240), IColor(255, 0, 255, 0),     IColor(255, 0, 0, 255)};
     s.labelText = editorText(IColor(255, 255, 255, 255), EAlign::Center);
     s.valueText = s.labelText;
     return s;
@@ -47,8 +42,9 @@ EditorStyles makeEditorStyles() {
     e.switchStyle = makeStyle().WithColor(kFR, COLOR_TRANSPARENT).WithShowLabel(false);
     e.orderSliderStyle = makeStyle().WithColor(kFR, COLOR_TRANSPARENT).WithHideCursor(false);
     e.smallKnobStyle = makeStyle().WithShowValue(false);
-    e.infoButtonStyle = e.knobStyle.WithColor(kFR, COLOR_TRANSPARENT)
-                            .WithLabelText(kTextLight16.WithAlign(EAlign::Center).WithVAlign(EVAlign::Middle));
+    e.infoButtonStyle =
+        e.knobStyle.WithColor(kFR, COLOR_TRANSPARENT)
+            .WithLabelText(kTextLight16.WithAlign(EAlign::Center).WithVAlign(EVAlign::Middle));
     e.aboutRowText = kTextLight16.WithVAlign(EVAlign::Middle);
     return e;
 }

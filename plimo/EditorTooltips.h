@@ -18,8 +18,9 @@ template <class Plugin> void setTooltips(iplug::igraphics::IGraphics* ui) {
                              "block.\n\nNB: orders may differ in loudness greatly!"},
         {Plugin::ParamCompressionAmnt, "a-law compander.\nexpands a quiet signal\nand softlimits a loud one"},
         {Plugin::ParamCompStages, "adds one more companding stage"},
-        {Plugin::ParamSoftness, "0 compands the original, then takes a derivative.\n1 applies companding to the "
-                                "derivative"},
+        {Plugin::ParamSoftness,
+         "0 compands the original, then takes a derivative.\n1 applies companding to the "
+         "derivative"},
         {Plugin::ParamDebrick, "prevents brick-wall limiting\nwith higher order derivatives\nof noisy "
                                "signals.\nbut try lower companding first"},
         {Plugin::ParamFltPosition, "position of the filter.\nNB: post mix with high res may get loud"},

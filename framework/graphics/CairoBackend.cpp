@@ -97,8 +97,10 @@ void CairoBackend::doDrawText(const IText& text, const char* str, const IRECT& r
         cairo_text_extents_t te;
         cairo_text_extents(mCr, line.c_str(), &te);
         double x = rect.L;
-        if (text.mAlign == EAlign::Center) x = rect.MW() - te.x_advance * 0.5;
-        else if (text.mAlign == EAlign::Far) x = rect.R - te.x_advance;
+        if (text.mAlign == EAlign::Center)
+            x = rect.MW() - te.x_advance * 0.5;
+        else if (text.mAlign == EAlign::Far)
+            x = rect.R - te.x_advance;
         cairo_move_to(mCr, x, y);
         cairo_show_text(mCr, line.c_str());
         y += lineH;
@@ -122,8 +124,8 @@ float CairoBackend::MeasureText(const IText& text, const char* str) {
     return static_cast<float>(te.x_advance);
 }
 
-void CairoBackend::doDrawArc(const IColor& color, float cx, float cy, float r, float a1, float a2, float blend,
-                             float thickness) {
+void CairoBackend::doDrawArc(const IColor& color, float cx, float cy, float r, float a1, float a2,
+                             float blend, float thickness) {
     if (!mCr) return;
     setColor(color, blend);
     cairo_new_path(mCr);
@@ -133,8 +135,8 @@ void CairoBackend::doDrawArc(const IColor& color, float cx, float cy, float r, f
     cairo_stroke(mCr);
 }
 
-void CairoBackend::doDrawRadialLine(const IColor& color, float cx, float cy, float angle, float rMin, float rMax,
-                                    float blend, float thickness) {
+void CairoBackend::doDrawRadialLine(const IColor& color, float cx, float cy, float angle, float rMin,
+                                    float rMax, float blend, float thickness) {
     if (!mCr) return;
     const double a = static_cast<double>(angle) * kPi / 180.0;
     const double sx = std::sin(a), sy = -std::cos(a);

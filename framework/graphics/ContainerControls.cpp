@@ -12,7 +12,8 @@ namespace iplug::igraphics {
 IContainerBase::IContainerBase(const IRECT& bounds, AttachFunc attachFunc, ResizeFunc resizeFunc)
     : IControl(bounds), mAttachFunc(std::move(attachFunc)), mResizeFunc(std::move(resizeFunc)) {}
 
-IControl* IContainerBase::AddChildControl(std::unique_ptr<IControl> child, int tag, const std::string& group) {
+IControl* IContainerBase::AddChildControl(std::unique_ptr<IControl> child, int tag,
+                                          const std::string& group) {
     if (!GetUI() || !child) return nullptr;
     IControl* c = GetUI()->AttachControl(std::move(child), tag, group);
     c->SetParent(this);
@@ -56,7 +57,8 @@ void IContainerBase::SetBlendAll(float weight) {
 
 IAboutBoxControl::IAboutBoxControl(const IRECT& bounds, const IColor& bgColor, AttachFunc attachFunc,
                                    ResizeFunc resizeFunc, double fadeTimeMs)
-    : IContainerBase(bounds, std::move(attachFunc), std::move(resizeFunc)), mBGColor(bgColor),
+    : IContainerBase(bounds, std::move(attachFunc), std::move(resizeFunc)),
+      mBGColor(bgColor),
       mFadeTimeMs(fadeTimeMs) {}
 
 void IAboutBoxControl::Show() {

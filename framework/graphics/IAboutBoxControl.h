@@ -1,8 +1,8 @@
 // A panel over the editor with child controls; shown with a fade, hidden by a click or Escape.
 #pragma once
 
-#include "framework/graphics/IContainerBase.h"
 #include "framework/graphics/IColor.h"
+#include "framework/graphics/IContainerBase.h"
 
 namespace iplug::igraphics {
 

@@ -18,7 +18,8 @@ public:
 
     // Attaches the child to this container's context (tag and group as there) and appends it to the
     // child list; the child's parent is this container. nullptr before the container is attached.
-    IControl* AddChildControl(std::unique_ptr<IControl> child, int tag = kNoTag, const std::string& group = "");
+    IControl* AddChildControl(std::unique_ptr<IControl> child, int tag = kNoTag,
+                              const std::string& group = "");
     int NChildren() const { return static_cast<int>(mChildren.size()); }
     // nullptr for an index outside 0..NChildren()-1.
     IControl* GetChild(int idx) const;

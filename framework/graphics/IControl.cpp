@@ -58,7 +58,8 @@ void IControl::SetValueFromDelegate(double normalized, int valIdx) { SetValue(no
 void IControl::SetValueFromUserInput(double normalized, int valIdx) {
     if (!validSlot(valIdx) || std::isnan(normalized)) return;
     normalized = std::clamp(normalized, 0.0, 1.0);
-    if (const IParam* param = GetParam(valIdx)) normalized = param->ToNormalized(param->FromNormalized(normalized));
+    if (const IParam* param = GetParam(valIdx))
+        normalized = param->ToNormalized(param->FromNormalized(normalized));
     SetValue(normalized, valIdx);
     if (const IParam* param = GetParam(valIdx); param && mGraphics && mGraphics->GetDelegate())
         mGraphics->GetDelegate()->SendParameterValueFromUI(GetParamIdx(valIdx), normalized);
@@ -73,7 +74,8 @@ const IParam* IControl::GetParam(int valIdx) const {
 
 std::string IControl::GetValueText(int valIdx) const {
     std::string text;
-    if (const IParam* param = GetParam(valIdx)) param->GetDisplay(param->FromNormalized(GetValue(valIdx)), text);
+    if (const IParam* param = GetParam(valIdx))
+        param->GetDisplay(param->FromNormalized(GetValue(valIdx)), text);
     return text;
 }
 

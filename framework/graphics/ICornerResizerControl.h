@@ -1,8 +1,8 @@
 // The corner handle that resizes (or rescales) the editor; the context holds it apart from the list.
 #pragma once
 
-#include "framework/graphics/IControl.h"
 #include "framework/graphics/IColor.h"
+#include "framework/graphics/IControl.h"
 
 namespace iplug::igraphics {
 

@@ -67,8 +67,8 @@ void IDrawBackend::DrawArc(const IColor& color, float cx, float cy, float r, flo
     doDrawArc(color, cx, cy, r, a1, a2, blend, thickness);
 }
 
-void IDrawBackend::DrawRadialLine(const IColor& color, float cx, float cy, float angle, float rMin, float rMax,
-                                  float blend, float thickness) {
+void IDrawBackend::DrawRadialLine(const IColor& color, float cx, float cy, float angle, float rMin,
+                                  float rMax, float blend, float thickness) {
     if (!acceptNumbers({cx, cy, angle, rMin, rMax, blend, thickness}, "DrawRadialLine") || blend <= 0.f ||
         thickness <= 0.f)
         return;

@@ -28,8 +28,8 @@ public:
     void DrawArc(const IColor& color, float cx, float cy, float r, float a1, float a2, float blend,
                  float thickness);
     // Strokes the line from radius rMin to rMax along angle.
-    void DrawRadialLine(const IColor& color, float cx, float cy, float angle, float rMin, float rMax, float blend,
-                        float thickness);
+    void DrawRadialLine(const IColor& color, float cx, float cy, float angle, float rMin, float rMax,
+                        float blend, float thickness);
     // The whole image stretched into rect; an empty image draws nothing.
     void DrawSVG(const ISVG& svg, const IRECT& rect, float blend);
 
@@ -43,8 +43,8 @@ protected:
     virtual void doDrawText(const IText& text, const char* str, const IRECT& rect, float blend) = 0;
     virtual void doDrawArc(const IColor& color, float cx, float cy, float r, float a1, float a2, float blend,
                            float thickness) = 0;
-    virtual void doDrawRadialLine(const IColor& color, float cx, float cy, float angle, float rMin, float rMax,
-                                  float blend, float thickness) = 0;
+    virtual void doDrawRadialLine(const IColor& color, float cx, float cy, float angle, float rMin,
+                                  float rMax, float blend, float thickness) = 0;
     virtual void doDrawSVG(const ISVG& svg, const IRECT& rect, float blend) = 0;
 
 private:

@@ -40,7 +40,9 @@ constexpr float kTooltipPad = 4.f;
 } // namespace
 
 IGraphics::IGraphics(int width, int height, float scale, IEditorDelegate* delegate)
-    : mWidth(checkedSize(width, "width")), mHeight(checkedSize(height, "height")), mDrawScale(checkedScale(scale)),
+    : mWidth(checkedSize(width, "width")),
+      mHeight(checkedSize(height, "height")),
+      mDrawScale(checkedScale(scale)),
       mDelegate(delegate) {}
 
 IGraphics::~IGraphics() = default;
@@ -50,6 +52,7 @@ IGraphics::~IGraphics() = default;
 IControl* IGraphics::AttachControl(std::unique_ptr<IControl> control, int tag, const std::string& group) {
     if (!control) return nullptr;
     control->SetUI(this, tag, group);
+    showParamValues(*control);
     mControls.push_back(std::move(control));
     IControl* c = mControls.back().get();
     c->OnAttached();
@@ -59,11 +62,13 @@ IControl* IGraphics::AttachControl(std::unique_ptr<IControl> control, int tag, c
 IControl* IGraphics::InsertControlAtFront(std::unique_ptr<IControl> control) {
     if (!control) return nullptr;
     control->SetUI(this, kNoTag, "");
+    showParamValues(*control);
     mControls.insert(mControls.begin(), std::move(control));
     return mControls.front().get();
 }
 
-bool IGraphics::AttachCornerResizer(std::unique_ptr<IControl> control, EUIResizerMode mode, bool layoutOnResize) {
+bool IGraphics::AttachCornerResizer(std::unique_ptr<IControl> control, EUIResizerMode mode,
+                                    bool layoutOnResize) {
     if (!control || mCornerResizer) return false;
     control->SetUI(this, kNoTag, "");
     mCornerResizer = std::move(control);
@@ -71,6 +76,11 @@ bool IGraphics::AttachCornerResizer(std::unique_ptr<IControl> control, EUIResize
     mLayoutOnResize = layoutOnResize;
     mCornerResizer->OnAttached();
     return true;
+}
+
+void IGraphics::showParamValues(IControl& control) const {
+    for (int v = 0; v < control.NVals(); ++v)
+        if (const IParam* p = control.GetParam(v)) control.SetValue(p->GetNormalized(), v);
 }
 
 IControl* IGraphics::GetControl(int idx) const {
@@ -321,7 +331,8 @@ bool IGraphics::OnKeyDown(float px, float py, const IKeyPress& key) {
         } else if (key.VK == kVK_BACK) {
             if (mTextEntry.replaceAll) mTextEntry.str.clear();
             // drop the last UTF-8 character
-            while (!mTextEntry.str.empty() && (static_cast<unsigned char>(mTextEntry.str.back()) & 0xC0) == 0x80)
+            while (!mTextEntry.str.empty() &&
+                   (static_cast<unsigned char>(mTextEntry.str.back()) & 0xC0) == 0x80)
                 mTextEntry.str.pop_back();
             if (!mTextEntry.str.empty()) mTextEntry.str.pop_back();
         } else if (!key.utf8.empty() && static_cast<unsigned char>(key.utf8[0]) >= 0x20) {
@@ -356,8 +367,8 @@ void IGraphics::PopupHostContextMenuForParam(IControl* control, int paramIdx, fl
     control->onContextMenuChoice(chosen ? chosen->GetChosenItemIdx() : -1);
 }
 
-void IGraphics::CreateTextEntry(IControl& control, const IText& text, const IRECT& bounds, const std::string& str,
-                                int valIdx) {
+void IGraphics::CreateTextEntry(IControl& control, const IText& text, const IRECT& bounds,
+                                const std::string& str, int valIdx) {
     if (mTextEntry.control) CancelTextEntry();
     mTextEntry = {&control, text, bounds.Intersect(canvas()), str, valIdx, true};
     SetAreaDirty(mTextEntry.rect);

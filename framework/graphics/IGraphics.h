@@ -48,10 +48,12 @@ public:
     void SetDelegate(IEditorDelegate* delegate) { mDelegate = delegate; }
 
     // --- controls
-    // Takes ownership, gives the control this context, records tag and group, appends it and runs its
-    // OnAttached hook; returns the control (nullptr for none).
-    IControl* AttachControl(std::unique_ptr<IControl> control, int tag = kNoTag, const std::string& group = "");
-    template <class T> T* AttachControl(std::unique_ptr<T> control, int tag = kNoTag, const std::string& group = "") {
+    // Takes ownership, gives the control this context, records tag and group, shows its parameters'
+    // current values, appends it and runs its OnAttached hook; returns the control (nullptr for none).
+    IControl* AttachControl(std::unique_ptr<IControl> control, int tag = kNoTag,
+                            const std::string& group = "");
+    template <class T>
+    T* AttachControl(std::unique_ptr<T> control, int tag = kNoTag, const std::string& group = "") {
         T* c = control.get();
         AttachControl(std::unique_ptr<IControl>(std::move(control)), tag, group);
         return c;
@@ -155,7 +157,9 @@ public:
     // A host that shows the context menu itself answers true; it reports a choice to the control later.
     using HostContextMenuHandler =
         std::function<bool(IControl& control, int paramIdx, IPopupMenu& menu, float x, float y)>;
-    void SetHostContextMenuHandler(HostContextMenuHandler handler) { mHostContextMenuHandler = std::move(handler); }
+    void SetHostContextMenuHandler(HostContextMenuHandler handler) {
+        mHostContextMenuHandler = std::move(handler);
+    }
     // The right-click menu of a control bound to paramIdx: empties the context menu, lets the control
     // fill it, then has the host show it, or shows it as a popup and reports the chosen entry's position
     // in the menu that holds it (-1 for none) to the control's onContextMenuChoice.
@@ -194,6 +198,7 @@ protected:
 
 private:
     void drawArea(IDrawBackend& backend, const IRECT& area);
+    void showParamValues(IControl& control) const;
     void clearDirty();
     void endGestures(IControl* control);
     void hideTooltip();

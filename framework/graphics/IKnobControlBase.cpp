@@ -8,7 +8,8 @@
 namespace iplug::igraphics {
 
 IKnobControlBase::IKnobControlBase(const IRECT& bounds, int paramIdx, EDirection direction, double gearing)
-    : IControl(bounds, paramIdx), mDirection(direction),
+    : IControl(bounds, paramIdx),
+      mDirection(direction),
       mGearing(std::isfinite(gearing) && gearing > 0.0 ? gearing : 1.0) {}
 
 float IKnobControlBase::GetDragLength() const {

@@ -4,7 +4,7 @@
 namespace iplug::igraphics {
 
 struct IMouseMod {
-    bool L = false, R = false; // left / right button
+    bool L = false, R = false;            // left / right button
     bool S = false, C = false, A = false; // shift, control, alt
 };
 

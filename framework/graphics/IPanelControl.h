@@ -1,8 +1,8 @@
 // A filled rectangle, with an optional frame; it ignores the mouse.
 #pragma once
 
-#include "framework/graphics/IControl.h"
 #include "framework/graphics/IColor.h"
+#include "framework/graphics/IControl.h"
 
 namespace iplug::igraphics {
 

@@ -11,7 +11,13 @@ class IPopupMenu {
 public:
     class Item {
     public:
-        enum Flags { kNoFlags = 0, kDisabled = 1 << 0, kTitle = 1 << 1, kChecked = 1 << 2, kSeparator = 1 << 3 };
+        enum Flags {
+            kNoFlags = 0,
+            kDisabled = 1 << 0,
+            kTitle = 1 << 1,
+            kChecked = 1 << 2,
+            kSeparator = 1 << 3
+        };
 
         Item(std::string text, int flags = kNoFlags, std::unique_ptr<IPopupMenu> submenu = nullptr)
             : mText(std::move(text)), mFlags(flags), mSubmenu(std::move(submenu)) {}

@@ -18,10 +18,14 @@ struct IRECT {
     float MH() const { return 0.5f * (T + B); }
     // No area (also a rectangle with negative width or height).
     bool Empty() const { return !(R > L && B > T); }
-    bool IsFinite() const { return std::isfinite(L) && std::isfinite(T) && std::isfinite(R) && std::isfinite(B); }
+    bool IsFinite() const {
+        return std::isfinite(L) && std::isfinite(T) && std::isfinite(R) && std::isfinite(B);
+    }
 
     bool Contains(float x, float y) const { return x >= L && x < R && y >= T && y < B; }
-    bool Intersects(const IRECT& o) const { return !Empty() && !o.Empty() && L < o.R && o.L < R && T < o.B && o.T < B; }
+    bool Intersects(const IRECT& o) const {
+        return !Empty() && !o.Empty() && L < o.R && o.L < R && T < o.B && o.T < B;
+    }
     // The smallest rectangle holding both; an empty side is left out.
     IRECT Union(const IRECT& o) const {
         if (Empty()) return o;

@@ -11,7 +11,8 @@ class SvgDocument;
 class ISVG {
 public:
     ISVG() = default;
-    ISVG(std::string name, std::shared_ptr<const SvgDocument> doc) : mName(std::move(name)), mDoc(std::move(doc)) {}
+    ISVG(std::string name, std::shared_ptr<const SvgDocument> doc)
+        : mName(std::move(name)), mDoc(std::move(doc)) {}
 
     bool IsValid() const { return mDoc != nullptr; }
     const std::string& GetName() const { return mName; }

@@ -30,8 +30,13 @@ struct IText {
     IText(float size, const IColor& color, const char* font = kDefaultFont, EAlign align = EAlign::Center,
           EVAlign valign = EVAlign::Middle, float angle = 0.f, const IColor& entryBG = COLOR_WHITE,
           const IColor& entryFG = COLOR_BLACK)
-        : mSize(size), mFGColor(color), mTextEntryBGColor(entryBG), mTextEntryFGColor(entryFG), mAngle(angle),
-          mAlign(align), mVAlign(valign) {
+        : mSize(size),
+          mFGColor(color),
+          mTextEntryBGColor(entryBG),
+          mTextEntryFGColor(entryFG),
+          mAngle(angle),
+          mAlign(align),
+          mVAlign(valign) {
         SetFont(font);
     }
 

@@ -8,8 +8,9 @@ namespace iplug::igraphics {
 // The label shows in the text colour, in mouseOverColor under the mouse and in clickedColor once clicked.
 class IURLControl : public ITextControl {
 public:
-    IURLControl(const IRECT& bounds, const std::string& label, const std::string& url, const IText& text = IText(),
-                const IColor& bgColor = COLOR_TRANSPARENT, const IColor& mouseOverColor = COLOR_WHITE,
+    IURLControl(const IRECT& bounds, const std::string& label, const std::string& url,
+                const IText& text = IText(), const IColor& bgColor = COLOR_TRANSPARENT,
+                const IColor& mouseOverColor = COLOR_WHITE,
                 const IColor& clickedColor = IColor(255, 0, 0, 255));
 
     const std::string& GetURL() const { return mURL; }

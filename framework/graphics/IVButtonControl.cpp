@@ -8,7 +8,9 @@ namespace iplug::igraphics {
 
 IVButtonControl::IVButtonControl(const IRECT& bounds, IActionFunction action, const std::string& label,
                                  const IVStyle& style, bool labelInButton, bool valueInButton, EVShape shape)
-    : IControl(bounds), IVectorBase(style, label, labelInButton, valueInButton), mClickAction(std::move(action)),
+    : IControl(bounds),
+      IVectorBase(style, label, labelInButton, valueInButton),
+      mClickAction(std::move(action)),
       mShape(shape) {
     MakeRects(mRECT);
 }

@@ -10,8 +10,9 @@ namespace iplug::igraphics {
 class IVButtonControl : public IControl, public IVectorBase {
 public:
     IVButtonControl(const IRECT& bounds, IActionFunction action = SplashClickActionFunc,
-                    const std::string& label = "", const IVStyle& style = IVStyle(), bool labelInButton = true,
-                    bool valueInButton = false, EVShape shape = EVShape::Rectangle);
+                    const std::string& label = "", const IVStyle& style = IVStyle(),
+                    bool labelInButton = true, bool valueInButton = false,
+                    EVShape shape = EVShape::Rectangle);
 
     void BoundsChanged() override;
     void PaintControl(IDrawBackend& g) override;

@@ -6,11 +6,15 @@
 
 namespace iplug::igraphics {
 
-IVKnobControl::IVKnobControl(const IRECT& bounds, int paramIdx, const std::string& label, const IVStyle& style,
-                             bool valueIsEditable, bool valueInWidget, float a1, float a2, float aAnchor,
-                             EDirection direction, double gearing)
-    : IKnobControlBase(bounds, paramIdx, direction, gearing), IVectorBase(style, label, false, valueInWidget),
-      mAngle1(a1), mAngle2(a2), mAnchorAngle(aAnchor), mValueIsEditable(valueIsEditable) {
+IVKnobControl::IVKnobControl(const IRECT& bounds, int paramIdx, const std::string& label,
+                             const IVStyle& style, bool valueIsEditable, bool valueInWidget, float a1,
+                             float a2, float aAnchor, EDirection direction, double gearing)
+    : IKnobControlBase(bounds, paramIdx, direction, gearing),
+      IVectorBase(style, label, false, valueInWidget),
+      mAngle1(a1),
+      mAngle2(a2),
+      mAnchorAngle(aAnchor),
+      mValueIsEditable(valueIsEditable) {
     SetHideCursorOnDrag(style.hideCursor);
     MakeRects(mRECT);
 }
@@ -24,7 +28,8 @@ void IVKnobControl::BoundsChanged() {
 
 std::string IVKnobControl::valueDisplay() const {
     std::string text = GetValueText();
-    if (const IParam* p = GetParam(); p && *p->GetLabel() && !text.empty()) text += std::string(" ") + p->GetLabel();
+    if (const IParam* p = GetParam(); p && *p->GetLabel() && !text.empty())
+        text += std::string(" ") + p->GetLabel();
     return text;
 }
 
@@ -43,7 +48,8 @@ void IVKnobControl::PaintWidget(IDrawBackend& g) {
     const float a = mAngle1 + (mAngle2 - mAngle1) * static_cast<float>(GetValue());
     g.DrawArc(mStyle.GetColor(kSH), cx, cy, r, mAngle1, mAngle2, blend, 2.f);
     if (a != mAnchorAngle)
-        g.DrawArc(mStyle.GetColor(kX1), cx, cy, r, std::min(a, mAnchorAngle), std::max(a, mAnchorAngle), blend, 2.f);
+        g.DrawArc(mStyle.GetColor(kX1), cx, cy, r, std::min(a, mAnchorAngle), std::max(a, mAnchorAngle),
+                  blend, 2.f);
     g.DrawRadialLine(mStyle.GetColor(kFR), cx, cy, a, 0.f, r, blend, 2.f);
 }
 

@@ -11,8 +11,9 @@ public:
     // Angles in degrees, 0 up, clockwise: the travel runs from a1 to a2, the value arc from aAnchor.
     // With valueIsEditable a click on the value text opens a text entry for the parameter.
     IVKnobControl(const IRECT& bounds, int paramIdx, const std::string& label, const IVStyle& style,
-                  bool valueIsEditable = false, bool valueInWidget = false, float a1 = -135.f, float a2 = 135.f,
-                  float aAnchor = -135.f, EDirection direction = EDirection::Vertical, double gearing = 4.0);
+                  bool valueIsEditable = false, bool valueInWidget = false, float a1 = -135.f,
+                  float a2 = 135.f, float aAnchor = -135.f, EDirection direction = EDirection::Vertical,
+                  double gearing = 4.0);
 
     void BoundsChanged() override;
     void PaintControl(IDrawBackend& g) override;

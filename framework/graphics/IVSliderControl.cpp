@@ -9,11 +9,14 @@ namespace {
 float nonNegative(float v) { return std::isfinite(v) ? std::max(v, 0.f) : 0.f; }
 } // namespace
 
-IVSliderControl::IVSliderControl(const IRECT& bounds, int paramIdx, const std::string& label, const IVStyle& style,
-                                 bool valueIsEditable, EDirection direction, double gearing, float handleSize,
-                                 float trackSize)
-    : IKnobControlBase(bounds, paramIdx, direction, gearing), IVectorBase(style, label, false, false),
-      mValueIsEditable(valueIsEditable), mHandleSize(nonNegative(handleSize)), mTrackSize(nonNegative(trackSize)) {
+IVSliderControl::IVSliderControl(const IRECT& bounds, int paramIdx, const std::string& label,
+                                 const IVStyle& style, bool valueIsEditable, EDirection direction,
+                                 double gearing, float handleSize, float trackSize)
+    : IKnobControlBase(bounds, paramIdx, direction, gearing),
+      IVectorBase(style, label, false, false),
+      mValueIsEditable(valueIsEditable),
+      mHandleSize(nonNegative(handleSize)),
+      mTrackSize(nonNegative(trackSize)) {
     SetHideCursorOnDrag(style.hideCursor);
     MakeRects(mRECT);
 }

@@ -13,8 +13,8 @@ namespace iplug::igraphics {
 class IVSliderControl : public IKnobControlBase, public IVectorBase {
 public:
     IVSliderControl(const IRECT& bounds, int paramIdx, const std::string& label, const IVStyle& style,
-                    bool valueIsEditable = false, EDirection direction = EDirection::Vertical, double gearing = 1.0,
-                    float handleSize = 8.f, float trackSize = 2.f);
+                    bool valueIsEditable = false, EDirection direction = EDirection::Vertical,
+                    double gearing = 1.0, float handleSize = 8.f, float trackSize = 2.f);
 
     void SetTrackEndInsets(float start, float end);
     float GetTrackStartInset() const { return mTrackStartInset; }

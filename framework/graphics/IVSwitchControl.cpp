@@ -7,8 +7,8 @@
 
 namespace iplug::igraphics {
 
-IVSwitchControl::IVSwitchControl(const IRECT& bounds, int paramIdx, const std::string& label, const IVStyle& style,
-                                 bool valueInButton)
+IVSwitchControl::IVSwitchControl(const IRECT& bounds, int paramIdx, const std::string& label,
+                                 const IVStyle& style, bool valueInButton)
     : IControl(bounds, paramIdx), IVectorBase(style, label, false, valueInButton) {
     MakeRects(mRECT);
 }

@@ -2,7 +2,8 @@
 
 namespace iplug::igraphics {
 
-IVectorBase::IVectorBase(const IVStyle& style, const std::string& label, bool labelInWidget, bool valueInWidget)
+IVectorBase::IVectorBase(const IVStyle& style, const std::string& label, bool labelInWidget,
+                         bool valueInWidget)
     : mStyle(style), mLabelStr(label), mLabelInWidget(labelInWidget), mValueInWidget(valueInWidget) {}
 
 IVectorBase::~IVectorBase() = default;

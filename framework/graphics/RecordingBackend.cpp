@@ -16,8 +16,8 @@ void RecordingBackend::doDrawText(const IText& text, const char* str, const IREC
     calls.push_back({Kind::Text, text.mFGColor, rect, {}, str, text, blend});
 }
 
-void RecordingBackend::doDrawArc(const IColor& color, float cx, float cy, float r, float a1, float a2, float blend,
-                                 float thickness) {
+void RecordingBackend::doDrawArc(const IColor& color, float cx, float cy, float r, float a1, float a2,
+                                 float blend, float thickness) {
     calls.push_back({Kind::Arc, color, {}, {cx, cy, r, a1, a2, thickness}, {}, {}, blend});
 }
 

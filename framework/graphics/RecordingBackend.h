@@ -38,8 +38,8 @@ protected:
     void doDrawText(const IText& text, const char* str, const IRECT& rect, float blend) override;
     void doDrawArc(const IColor& color, float cx, float cy, float r, float a1, float a2, float blend,
                    float thickness) override;
-    void doDrawRadialLine(const IColor& color, float cx, float cy, float angle, float rMin, float rMax, float blend,
-                          float thickness) override;
+    void doDrawRadialLine(const IColor& color, float cx, float cy, float angle, float rMin, float rMax,
+                          float blend, float thickness) override;
     void doDrawSVG(const ISVG& svg, const IRECT& rect, float blend) override;
 };
 

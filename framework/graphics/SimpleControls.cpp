@@ -7,7 +7,8 @@ namespace iplug::igraphics {
 
 // ---------------------------------------------------------------- IPanelControl
 
-IPanelControl::IPanelControl(const IRECT& bounds, const IColor& color, bool drawFrame, const IColor& frameColor)
+IPanelControl::IPanelControl(const IRECT& bounds, const IColor& color, bool drawFrame,
+                             const IColor& frameColor)
     : IControl(bounds), mColor(color), mDrawFrame(drawFrame), mFrameColor(frameColor) {
     SetIgnoreMouse(true);
 }

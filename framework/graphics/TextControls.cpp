@@ -9,7 +9,8 @@ namespace iplug::igraphics {
 
 // ---------------------------------------------------------------- ITextControl
 
-ITextControl::ITextControl(const IRECT& bounds, const std::string& str, const IText& text, const IColor& bgColor)
+ITextControl::ITextControl(const IRECT& bounds, const std::string& str, const IText& text,
+                           const IColor& bgColor)
     : IControl(bounds), mStr(str), mText(text), mBGColor(bgColor) {
     SetIgnoreMouse(true);
 }
@@ -27,9 +28,12 @@ void ITextControl::PaintControl(IDrawBackend& g) {
 
 // ---------------------------------------------------------------- IURLControl
 
-IURLControl::IURLControl(const IRECT& bounds, const std::string& label, const std::string& url, const IText& text,
-                         const IColor& bgColor, const IColor& mouseOverColor, const IColor& clickedColor)
-    : ITextControl(bounds, label, text, bgColor), mURL(url), mMouseOverColor(mouseOverColor),
+IURLControl::IURLControl(const IRECT& bounds, const std::string& label, const std::string& url,
+                         const IText& text, const IColor& bgColor, const IColor& mouseOverColor,
+                         const IColor& clickedColor)
+    : ITextControl(bounds, label, text, bgColor),
+      mURL(url),
+      mMouseOverColor(mouseOverColor),
       mClickedColor(clickedColor) {
     SetIgnoreMouse(false);
 }
@@ -57,7 +61,8 @@ ICaptionControl::ICaptionControl(const IRECT& bounds, int paramIdx, const IText&
 
 std::string ICaptionControl::CaptionText() const {
     std::string s = GetValueText();
-    if (const IParam* p = GetParam(); p && mShowParamLabel && *p->GetLabel()) s += std::string(" ") + p->GetLabel();
+    if (const IParam* p = GetParam(); p && mShowParamLabel && *p->GetLabel())
+        s += std::string(" ") + p->GetLabel();
     return s;
 }
 
@@ -87,7 +92,8 @@ void ICaptionControl::OnPopupMenuSelection(IPopupMenu* chosen, int valIdx) {
     const IParam* p = GetParam(valIdx);
     if (!chosen || !p) return;
     double v = 0.0;
-    if (p->GetDisplayTextAtIdx(chosen->GetChosenItemIdx(), &v)) SetValueFromUserInput(p->ToNormalized(v), valIdx);
+    if (p->GetDisplayTextAtIdx(chosen->GetChosenItemIdx(), &v))
+        SetValueFromUserInput(p->ToNormalized(v), valIdx);
 }
 
 } // namespace iplug::igraphics

@@ -15,9 +15,8 @@ extern char** environ;
 namespace iplug::igraphics {
 
 pid_t UrlOpener::Open(const std::string& url) const {
-    const bool control = std::any_of(url.begin(), url.end(), [](char c) {
-        return static_cast<unsigned char>(c) < 0x20 || c == 0x7F;
-    });
+    const bool control = std::any_of(
+        url.begin(), url.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; });
     if (url.empty() || url.front() == '-' || control) {
         PLOGW << "not opening the address \"" << url << "\"";
         return -1;

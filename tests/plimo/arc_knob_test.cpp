@@ -32,8 +32,8 @@ struct Case {
 };
 
 TEST(ArcKnob, RingThicknessArcsTicksAndPointer) {
-    const std::vector<Kind> full = {Kind::Arc, Kind::RadialLine, Kind::RadialLine, Kind::Arc, Kind::RadialLine,
-                                    Kind::RadialLine};
+    const std::vector<Kind> full = {Kind::Arc, Kind::RadialLine, Kind::RadialLine,
+                                    Kind::Arc, Kind::RadialLine, Kind::RadialLine};
     const std::vector<Kind> atAnchor = {Kind::Arc, Kind::RadialLine, Kind::RadialLine, Kind::RadialLine,
                                         Kind::RadialLine};
     const Case cases[] = {
@@ -41,12 +41,21 @@ TEST(ArcKnob, RingThicknessArcsTicksAndPointer) {
         {"value 1", IRECT(0, 0, 200, 200), 25, 6, 2, 1.0, 6.f, 135.f, full},
         {"value 0.5", IRECT(0, 0, 200, 200), 25, 6, 2, 0.5, 15.5f, 0.f, full},
         {"40-pixel widget", IRECT(0, 0, 40, 60), 25, 25, 2, 0.0, 19.5f, -135.f, atAnchor},
-        {"pointer 0", IRECT(0, 0, 200, 200), 25, 2, 0, 0.5, 13.5f, 0.f, {Kind::Arc, Kind::RadialLine, Kind::RadialLine, Kind::Arc}},
+        {"pointer 0",
+         IRECT(0, 0, 200, 200),
+         25,
+         2,
+         0,
+         0.5,
+         13.5f,
+         0.f,
+         {Kind::Arc, Kind::RadialLine, Kind::RadialLine, Kind::Arc}},
     };
     const IVStyle style = bareStyle();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        plimo::ArcKnob knob(c.rect, kNoParameter, "", style, c.anchorT, c.endT, c.pointerT, -135, 135, -135, 0, 4);
+        plimo::ArcKnob knob(c.rect, kNoParameter, "", style, c.anchorT, c.endT, c.pointerT, -135, 135, -135,
+                            0, 4);
         knob.SetValueFromDelegate(c.value);
         const auto calls = widgetCalls(knob);
         std::vector<Kind> kinds;
@@ -67,7 +76,7 @@ TEST(ArcKnob, RingThicknessArcsTicksAndPointer) {
             ++i;
         }
         if (c.pointerT > 0) {
-            EXPECT_EQ(calls[i].args, (std::vector<float>{cx, cy, -135, u - c.t, u, 2.5f})); // anchor tick
+            EXPECT_EQ(calls[i].args, (std::vector<float>{cx, cy, -135, u - c.t, u, 2.5f}));    // anchor tick
             EXPECT_EQ(calls[i + 1].args, (std::vector<float>{cx, cy, c.a, u - c.t, u, 2.5f})); // pointer
             EXPECT_EQ(calls[i + 1].color, style.GetColor(kFR));
         }
@@ -85,8 +94,8 @@ TEST(ArcKnob, CentringShiftsTheArcRectangle) {
         {1, 30, 90, 30, 0.4330127f * 40.f}, // same sign: f = 1 - cos 30
     };
     for (const Shift& s : shifts) {
-        plimo::ArcKnob knob(IRECT(0, 0, 80, 100), kNoParameter, "", bareStyle(), 25, 6, 2, s.start, s.end, s.anchor,
-                            s.centreArc, 4);
+        plimo::ArcKnob knob(IRECT(0, 0, 80, 100), kNoParameter, "", bareStyle(), 25, 6, 2, s.start, s.end,
+                            s.anchor, s.centreArc, 4);
         EXPECT_TRUE(knob.arcRectDirty);
         widgetCalls(knob);
         EXPECT_FALSE(knob.arcRectDirty);
@@ -102,8 +111,8 @@ TEST(ArcKnob, CentringShiftsTheArcRectangle) {
 TEST(ArcKnob, PaintsBackgroundLabelWidgetAndValueAtTheControlsBlend) {
     IGraphics ui(620, 170);
     const IVStyle style = plimo::makeStyle();
-    auto* knob = ui.AttachControl(std::make_unique<plimo::ArcKnob>(IRECT(197, 22, 286.75, 148), kNoParameter, "comp",
-                                                                   style, 25, 6, 2, -135, 135, -135, 1, 4));
+    auto* knob = ui.AttachControl(std::make_unique<plimo::ArcKnob>(
+        IRECT(197, 22, 286.75, 148), kNoParameter, "comp", style, 25, 6, 2, -135, 135, -135, 1, 4));
     knob->SetDisabled(true);
     RecordingBackend rec;
     ui.DrawAll(rec);

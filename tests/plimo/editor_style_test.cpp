@@ -37,7 +37,7 @@ TEST(EditorStyle, BaseStyle) {
     EXPECT_EQ(s.shadowOffset, 3.f);
     EXPECT_EQ(s.widgetFrac, 1.f);
     EXPECT_EQ(s.angle, 0.f);
-    const IColor colors[] = {{0, 0, 0, 0},         {0, 0, 0, 0},     {255, 82, 61, 142},
+    const IColor colors[] = {{0, 0, 0, 0},         {0, 0, 0, 0},         {255, 82, 61, 142},
                              {255, 240, 240, 240}, {255, 100, 100, 100}, {60, 0, 0, 0},
                              {255, 240, 240, 240}, {255, 0, 255, 0},     {255, 0, 0, 255}};
     for (int i = 0; i < kNumVColors; ++i) EXPECT_EQ(s.colorSpec[i], colors[i]) << "slot " << i;
@@ -78,7 +78,11 @@ TEST(EditorStyle, TextRecordsAndBackground) {
     const TextRow rows[] = {
         {"kTextLight16", plimo::kTextLight16, {255, 240, 240, 240}, EAlign::Near, EVAlign::Bottom},
         {"kTextWhite16", plimo::kTextWhite16, {255, 255, 255, 255}, EAlign::Center, EVAlign::Bottom},
-        {"aboutRowText", plimo::makeEditorStyles().aboutRowText, {255, 240, 240, 240}, EAlign::Near, EVAlign::Middle},
+        {"aboutRowText",
+         plimo::makeEditorStyles().aboutRowText,
+         {255, 240, 240, 240},
+         EAlign::Near,
+         EVAlign::Middle},
     };
     for (const TextRow& r : rows) {
         SCOPED_TRACE(r.name);

@@ -36,13 +36,14 @@ TEST_F(Notifier, CornerDragReportsClampedScalesAndNothingWhenUnchanged) {
     g.AttachCornerResizer(std::make_unique<ICornerResizerControl>(IRECT(591, 141, 619, 169), 30.f));
     g.Draw(rec);
     g.OnMouseDown(610, 160, {true});
-    g.OnMouseDrag(930, 255, 0, 0, {true});   // 1.5
-    g.OnMouseDrag(930, 255, 0, 0, {true});   // the same: no resize, no report
-    g.OnMouseDrag(5000, 255, 0, 0, {true});  // 4.0
-    g.OnMouseDrag(100, 20, 0, 0, {true});    // 0.5
+    g.OnMouseDrag(930, 255, 0, 0, {true});  // 1.5
+    g.OnMouseDrag(930, 255, 0, 0, {true});  // the same: no resize, no report
+    g.OnMouseDrag(5000, 255, 0, 0, {true}); // 4.0
+    g.OnMouseDrag(100, 20, 0, 0, {true});   // 0.5
     g.OnMouseUp(100, 20, {true});
     g.Resize(620, 170, 0.5f);
-    EXPECT_EQ(reports, (std::vector<Report>{{620, 170, 1.5f, true}, {620, 170, 4.f, true}, {620, 170, 0.5f, true}}));
+    EXPECT_EQ(reports,
+              (std::vector<Report>{{620, 170, 1.5f, true}, {620, 170, 4.f, true}, {620, 170, 0.5f, true}}));
 }
 
 TEST_F(Notifier, WithoutACallbackNothingIsCalled) {

@@ -14,7 +14,8 @@ namespace {
 TEST(EditorTooltips, EightParametersGetTheirTexts) {
     IGraphics ui(kEditorWidth, kEditorHeight);
     std::vector<IControl*> first;
-    for (int p = 0; p < Vesk::ParamCount; ++p) first.push_back(ui.AttachControl(std::make_unique<IControl>(p)));
+    for (int p = 0; p < Vesk::ParamCount; ++p)
+        first.push_back(ui.AttachControl(std::make_unique<IControl>(p)));
     IControl* second = ui.AttachControl(std::make_unique<IControl>(Vesk::ParamOrder)); // not the first
     IControl* none = ui.AttachControl(std::make_unique<IControl>());
     plimo::setTooltips<Vesk>(&ui);
@@ -34,7 +35,8 @@ TEST(EditorTooltips, EightParametersGetTheirTexts) {
         {Vesk::ParamWetPolarity, 82, "adds or subtracts the derivative"},
     };
     for (int p = 0; p < Vesk::ParamCount; ++p) {
-        const auto row = std::find_if(std::begin(rows), std::end(rows), [p](const Row& r) { return r.param == p; });
+        const auto row =
+            std::find_if(std::begin(rows), std::end(rows), [p](const Row& r) { return r.param == p; });
         const std::string& tip = first[static_cast<std::size_t>(p)]->GetTooltip();
         if (row == std::end(rows)) {
             EXPECT_TRUE(tip.empty()) << "param " << p;
@@ -46,7 +48,8 @@ TEST(EditorTooltips, EightParametersGetTheirTexts) {
     }
     const std::string& order = first[Vesk::ParamOrder]->GetTooltip();
     EXPECT_EQ(std::count(order.begin(), order.end(), '\n'), 4);
-    EXPECT_NE(order.find("\n\nNB:"), std::string::npos); // the fourth line is empty, the fifth starts with NB:
+    EXPECT_NE(order.find("\n\nNB:"),
+              std::string::npos); // the fourth line is empty, the fifth starts with NB:
     EXPECT_TRUE(second->GetTooltip().empty());
     EXPECT_TRUE(none->GetTooltip().empty());
 

@@ -47,7 +47,8 @@ void buildEditor(IGraphics& g) {
     g.AttachControl(std::make_unique<ArcProbe>(IRECT(200, 20, 300, 120)));
     const IText text(40.f, IColor(255, 255, 255, 255), "RobotoMono-Regular.ttf", EAlign::Near, EVAlign::Top);
     g.AttachControl(std::make_unique<ITextControl>(IRECT(400, 20, 600, 80), "III", text));
-    g.AttachControl(std::make_unique<ISVGControl>(IRECT(23, 23, 147, 147), g.LoadSVG("vesk_logo_filled.svg")));
+    g.AttachControl(
+        std::make_unique<ISVGControl>(IRECT(23, 23, 147, 147), g.LoadSVG("vesk_logo_filled.svg")));
 }
 
 TEST(CairoBackend, DrawsTheEditorAtScaleOneAndTwo) {
@@ -60,7 +61,9 @@ TEST(CairoBackend, DrawsTheEditorAtScaleOneAndTwo) {
             CairoBackend backend(s);
             g.DrawAll(backend);
         }
-        auto at = [&](float x, float y) { return pixelAt(s, static_cast<int>(x * scale), static_cast<int>(y * scale)); };
+        auto at = [&](float x, float y) {
+            return pixelAt(s, static_cast<int>(x * scale), static_cast<int>(y * scale));
+        };
         const Pixel bg = at(5, 5);
         EXPECT_EQ(bg.a, 255);
         EXPECT_EQ(bg.r, 60);
@@ -84,14 +87,16 @@ TEST(CairoBackend, DrawsTheEditorAtScaleOneAndTwo) {
         const Pixel letter = at(85, 110);
         EXPECT_EQ(letter.r, 82);
         EXPECT_EQ(letter.b, 142);
-        const std::string png = ::testing::TempDir() + "/cairo_backend_" + std::to_string(int(scale)) + ".png";
+        const std::string png =
+            ::testing::TempDir() + "/cairo_backend_" + std::to_string(int(scale)) + ".png";
         EXPECT_EQ(cairo_surface_write_to_png(s, png.c_str()), CAIRO_STATUS_SUCCESS);
         cairo_surface_destroy(s);
     }
 }
 
 TEST(CairoBackend, ResourcesAreEmbeddedByName) {
-    for (const char* name : {"Roboto-Regular.ttf", "RobotoMono-Regular.ttf", "vesk_logo.svg", "vesk_logo_filled.svg"}) {
+    for (const char* name :
+         {"Roboto-Regular.ttf", "RobotoMono-Regular.ttf", "vesk_logo.svg", "vesk_logo_filled.svg"}) {
         const EmbeddedResource* r = FindEmbeddedResource(name);
         ASSERT_NE(r, nullptr) << name;
         EXPECT_GT(r->size, 300u) << name;

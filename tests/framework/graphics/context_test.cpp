@@ -5,11 +5,11 @@
 #include "framework/graphics/ICornerResizerControl.h"
 #include "framework/graphics/IGraphics.h"
 #include "framework/graphics/IPanelControl.h"
+#include "framework/graphics/ITextControl.h"
 #include "framework/graphics/IVButtonControl.h"
 #include "framework/graphics/IVKnobControl.h"
 #include "framework/graphics/IVSliderControl.h"
 #include "framework/graphics/IVSwitchControl.h"
-#include "framework/graphics/ITextControl.h"
 #include "framework/graphics/RecordingBackend.h"
 #include "tests/framework/graphics/support/TestDelegate.h"
 #include "tests/plimo/midi_cc/support/LogCapture.h"
@@ -31,7 +31,9 @@ public:
     void PaintControl(IDrawBackend& g) override { g.FillRect(COLOR_WHITE, mRECT, GetBlend()); }
     void OnMouseDown(float x, float y, const IMouseMod&) override { events.push_back({"down", x, y}); }
     void OnMouseUp(float x, float y, const IMouseMod&) override { events.push_back({"up", x, y}); }
-    void OnMouseDrag(float x, float y, float, float, const IMouseMod&) override { events.push_back({"drag", x, y}); }
+    void OnMouseDrag(float x, float y, float, float, const IMouseMod&) override {
+        events.push_back({"drag", x, y});
+    }
     bool OnKeyDown(float, float, const IKeyPress& key) override {
         events.push_back({"key", static_cast<float>(key.VK), 0});
         return true;
@@ -59,7 +61,9 @@ struct Context : ::testing::Test {
     IGraphics g{620, 170, 1.f, &delegate};
     double now = 1000.0;
     RecordingBackend rec;
-    void SetUp() override { g.SetClock([this] { return now; }); }
+    void SetUp() override {
+        g.SetClock([this] { return now; });
+    }
     template <class T, class... A> T* attach(A&&... a) {
         return g.AttachControl(std::make_unique<T>(std::forward<A>(a)...));
     }
@@ -78,7 +82,7 @@ TEST_F(Context, TagsAndGroups) {
     EXPECT_EQ(seen, (std::vector<IControl*>{b, c}));
     seen.clear();
     g.ForControlInGroup("separate", [&](IControl& ctl) { seen.push_back(&ctl); });
-    EXPECT_TRUE(seen.empty()); // exact names only
+    EXPECT_TRUE(seen.empty());      // exact names only
     EXPECT_EQ(a->boundsChanged, 1); // attaching runs the hook once
 }
 
@@ -148,7 +152,8 @@ TEST_F(Context, ButtonSplashThenEndActionThenAboutBoxFade) {
         IRECT(0, 0, 620, 170), IColor(255, 60, 60, 60),
         [&](IContainerBase* c, const IRECT&) {
             children.push_back(c->AddChildControl(std::make_unique<Probe>(IRECT(10, 10, 20, 20))));
-            children.push_back(c->AddChildControl(std::make_unique<ITextControl>(IRECT(30, 30, 60, 40), "row")));
+            children.push_back(
+                c->AddChildControl(std::make_unique<ITextControl>(IRECT(30, 30, 60, 40), "row")));
             c->Hide(true);
         },
         nullptr, 200.0);
@@ -189,8 +194,9 @@ TEST_F(Context, ButtonSplashThenEndActionThenAboutBoxFade) {
 
 TEST_F(Context, MouseGoesToTheTopmostControlAndDragsAreGeared) {
     delegate.GetParam(0)->Set(0.0);
-    auto* slider = attach<IVSliderControl>(IRECT(0, 0, 20, 200), 0, "", IVStyle().WithShowLabel(false).WithShowValue(false),
-                                           false, EDirection::Vertical, 2.0, 0.f, 3.f);
+    auto* slider = attach<IVSliderControl>(IRECT(0, 0, 20, 200), 0, "",
+                                           IVStyle().WithShowLabel(false).WithShowValue(false), false,
+                                           EDirection::Vertical, 2.0, 0.f, 3.f);
     auto* probe = attach<Probe>(IRECT(0, 0, 20, 20));
     g.OnMouseDown(10, 10, {true});
     g.OnMouseUp(10, 10, {true});
@@ -208,7 +214,8 @@ TEST_F(Context, MouseGoesToTheTopmostControlAndDragsAreGeared) {
 
 TEST_F(Context, CornerResizerScalesAndRaisesTheDraggingFlag) {
     auto* p = attach<Probe>(IRECT(600, 150, 620, 170)); // under the resizer, which is hit first
-    EXPECT_TRUE(g.AttachCornerResizer(std::make_unique<ICornerResizerControl>(IRECT(591, 141, 619, 169), 30.f)));
+    EXPECT_TRUE(
+        g.AttachCornerResizer(std::make_unique<ICornerResizerControl>(IRECT(591, 141, 619, 169), 30.f)));
     EXPECT_FALSE(g.AttachCornerResizer(std::make_unique<ICornerResizerControl>(IRECT(0, 0, 1, 1), 30.f)));
     g.OnMouseDown(610, 160, {true});
     EXPECT_TRUE(g.IsResizingInProcess());
@@ -293,10 +300,10 @@ TEST_F(Context, TextEntryCommitsCancelsAndKeepsTheValueOnBadText) {
         bool open;
     } cases[] = {
         {{{'7', "7"}, {'.', "."}, {'5', "5"}, {kVK_RETURN}}, 7.5, false},
-        {{{'2', "2"}, {kVK_ESCAPE}}, 7.5, false},              // cancelled
-        {{{'x', "x"}, {kVK_RETURN}}, 7.5, false},              // means nothing
-        {{{kVK_BACK}, {'1', "1"}, {kVK_RETURN}}, 1.0, false},  // backspace empties the shown text first
-        {{{'3', "3"}}, 1.0, true},                             // still typing
+        {{{'2', "2"}, {kVK_ESCAPE}}, 7.5, false},             // cancelled
+        {{{'x', "x"}, {kVK_RETURN}}, 7.5, false},             // means nothing
+        {{{kVK_BACK}, {'1', "1"}, {kVK_RETURN}}, 1.0, false}, // backspace empties the shown text first
+        {{{'3', "3"}}, 1.0, true},                            // still typing
     };
     for (const Case& c : cases) {
         g.OnMouseDown(v.MW(), v.MH(), {true});

@@ -18,13 +18,14 @@ namespace {
 
 // A stand-in for xdg-open that writes its argument count and first argument to a file.
 struct FakeOpener {
-    std::filesystem::path dir = std::filesystem::temp_directory_path() / ("url_opener_" + std::to_string(getpid()));
+    std::filesystem::path dir =
+        std::filesystem::temp_directory_path() / ("url_opener_" + std::to_string(getpid()));
     std::filesystem::path script = dir / "open";
     std::filesystem::path out = dir / "args";
     FakeOpener() {
         std::filesystem::create_directories(dir);
-        std::ofstream(script) << "#!/bin/sh\nprintf '%s\\n%s' \"$#\" \"$1\" > \"" << out.string() << ".tmp\"\nmv \""
-                              << out.string() << ".tmp\" \"" << out.string() << "\"\n";
+        std::ofstream(script) << "#!/bin/sh\nprintf '%s\\n%s' \"$#\" \"$1\" > \"" << out.string()
+                              << ".tmp\"\nmv \"" << out.string() << ".tmp\" \"" << out.string() << "\"\n";
         std::filesystem::permissions(script, std::filesystem::perms::owner_all);
     }
     ~FakeOpener() { std::filesystem::remove_all(dir); }
