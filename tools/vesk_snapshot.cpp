@@ -2,6 +2,7 @@
 // the editor can be looked at without a display.
 #include "framework/graphics/EditorSession.h"
 #include "framework/graphics/PngWriter.h"
+#include "plugin/EditorLayout.h"
 #include "plugin/Vesk.h"
 
 #include <cmath>
@@ -15,9 +16,10 @@ namespace {
 
 int usage(const char* why) {
     if (why) std::fprintf(stderr, "vesk-snapshot: %s\n", why);
-    std::fprintf(stderr, "usage: vesk-snapshot [--scale S] [--set NAME=PLAIN ...] [--out FILE]\n"
+    std::fprintf(stderr, "usage: vesk-snapshot [--scale S] [--set NAME=PLAIN ...] [--about] [--out FILE]\n"
                          "  --scale S        draw scale, 0.5 to 4 (default 1)\n"
                          "  --set NAME=PLAIN a parameter by its name, as a number or its display text\n"
+                         "  --about          with the about box shown\n"
                          "  --out FILE       the PNG to write (default vesk-editor.png)\n");
     return 2;
 }
@@ -27,10 +29,15 @@ int usage(const char* why) {
 int main(int argc, char** argv) {
     float scale = 1.f;
     std::string out = "vesk-editor.png";
+    bool about = false;
     std::vector<std::pair<std::string, std::string>> settings;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         if (a == "--help" || a == "-h") return usage(nullptr);
+        if (a == "--about") {
+            about = true;
+            continue;
+        }
         if (i + 1 >= argc) return usage(("missing value after " + a).c_str());
         const std::string v = argv[++i];
         if (a == "--scale") {
@@ -66,6 +73,16 @@ int main(int argc, char** argv) {
     iplug::igraphics::IGraphics* ui = session.Open();
     ui->Resize(ui->Width(), ui->Height(), scale, false);
     vesk.OnIdleTick();
+    if (about) {
+        // shown, and the clock moved past its fade
+        if (auto* box = dynamic_cast<iplug::igraphics::IAboutBoxControl*>(ui->GetControlWithTag(kCtrlTagAbout))) {
+            double now = 0.0;
+            ui->SetClock([&now] { return now; });
+            box->Show();
+            now = box->GetFadeTimeMs() + 1.0;
+            ui->Animate();
+        }
+    }
     if (!iplug::igraphics::WritePng(*ui, out)) {
         std::fprintf(stderr, "vesk-snapshot: could not write %s\n", out.c_str());
         return 1;

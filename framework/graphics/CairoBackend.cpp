@@ -154,8 +154,10 @@ void CairoBackend::doDrawSVG(const ISVG& svg, const IRECT& rect, float blend) {
     const SvgDocument* doc = svg.GetDocument();
     cairo_save(mCr);
     cairo_push_group(mCr);
-    cairo_translate(mCr, rect.L, rect.T);
-    cairo_scale(mCr, rect.W() / doc->Width(), rect.H() / doc->Height());
+    // the image keeps its proportions, centred in rect
+    const double k = std::min(rect.W() / doc->Width(), rect.H() / doc->Height());
+    cairo_translate(mCr, rect.MW() - doc->Width() * k * 0.5, rect.MH() - doc->Height() * k * 0.5);
+    cairo_scale(mCr, k, k);
     const RsvgRectangle viewport{0.0, 0.0, doc->Width(), doc->Height()};
     rsvg_handle_render_document(doc->Handle(), mCr, &viewport, nullptr);
     cairo_pop_group_to_source(mCr);

@@ -30,7 +30,7 @@ public:
     // Strokes the line from radius rMin to rMax along angle.
     void DrawRadialLine(const IColor& color, float cx, float cy, float angle, float rMin, float rMax,
                         float blend, float thickness);
-    // The whole image stretched into rect; an empty image draws nothing.
+    // The whole image scaled to fit rect, keeping its proportions, centred; an empty image draws nothing.
     void DrawSVG(const ISVG& svg, const IRECT& rect, float blend);
 
     // Width of one line of text in design pixels.
