@@ -38,8 +38,9 @@ std::string productLine(const Vesk& plug) {
 IContainerBase::AttachFunc buildAboutBox(const IText& rowText, const ISVG& logo, const Vesk* plug) {
     return [rowText, logo, plug](IContainerBase* box, const IRECT& r) {
         box->AddChildControl(std::make_unique<ISVGControl>(IRECT(r.L, r.T, r.L + r.H(), r.B), logo));
-        box->AddChildControl(std::make_unique<IURLControl>(IRECT(), kMakerLabel, kMakerUrl, rowText, COLOR_TRANSPARENT,
-                                                           IColor(255, 255, 255, 255), IColor(255, 0, 0, 255)));
+        box->AddChildControl(std::make_unique<IURLControl>(IRECT(), kMakerLabel, kMakerUrl, rowText,
+                                                           COLOR_TRANSPARENT, IColor(255, 255, 255, 255),
+                                                           IColor(255, 0, 0, 255)));
         const std::string lines[] = {productLine(*plug), std::string("Linux ") + PLUG_ARCHS + " release",
                                      plimo::buildLine()};
         for (const std::string& line : lines)
@@ -72,15 +73,16 @@ IContainerBase::ResizeFunc layoutAboutBox(const IText& rowText, Vesk* plug) {
     };
 }
 
-template <class T, class... Args> T* attachDecorated(IGraphics* ui, const std::string& group, Args&&... args) {
+template <class T, class... Args>
+T* attachDecorated(IGraphics* ui, const std::string& group, Args&&... args) {
     return static_cast<T*>(
         ui->AttachControl(std::make_unique<ControlDecorator<T>>(std::forward<Args>(args)...), kNoTag, group));
 }
 
 plimo::ArcKnob* attachKnob(IGraphics* ui, const IRECT& r, int param, const char* label, const IVStyle& style,
                            float anchorT, float endT, const std::string& group = "") {
-    return attachDecorated<plimo::ArcKnob>(ui, group, r, param, label, style, anchorT, endT, 2.f, -135.f, 135.f,
-                                           -135.f, 1.f, 4.0);
+    return attachDecorated<plimo::ArcKnob>(ui, group, r, param, label, style, anchorT, endT, 2.f, -135.f,
+                                           135.f, -135.f, 1.f, 4.0);
 }
 
 } // namespace
@@ -91,9 +93,9 @@ void buildEditorLayout(Vesk* plug, IGraphics* ui) {
     ui->LoadFont("Roboto-Regular", "Roboto-Regular.ttf");
     ui->LoadFont(plimo::kEditorFont, plimo::kEditorFont);
 
-    ui->AttachCornerResizer(std::make_unique<ICornerResizerControl>(IRECT(W - 29, H - 29, W - 1, H - 1), 30.f,
-                                                                    IColor(10, 0, 0, 0), IColor(255, 240, 240, 240),
-                                                                    IColor(255, 255, 255, 255)),
+    ui->AttachCornerResizer(std::make_unique<ICornerResizerControl>(
+                                IRECT(W - 29, H - 29, W - 1, H - 1), 30.f, IColor(10, 0, 0, 0),
+                                IColor(255, 240, 240, 240), IColor(255, 255, 255, 255)),
                             EUIResizerMode::Scale, false);
     ui->InsertControlAtFront(std::make_unique<IPanelControl>(IRECT(0, 0, W, H), plimo::kBackgroundColor));
     ui->EnableMouseOver(true);
@@ -111,16 +113,18 @@ void buildEditorLayout(Vesk* plug, IGraphics* ui) {
     // geometry
     const float bandT = 22.f, bandB = H - 22.f;
     const float c = (W - H - 35.f) / 4.f, X0 = H + 20.f, kw = c - 14.f;
-    auto knobRect = [&](int col) { return IRECT(X0 + col * c + 7.f, bandT, X0 + (col + 1) * c - 7.f, bandB); };
+    auto knobRect = [&](int col) {
+        return IRECT(X0 + col * c + 7.f, bandT, X0 + (col + 1) * c - 7.f, bandB);
+    };
     auto switchUnder = [&](const IRECT& k) { return IRECT(k.L + kw / 4.f, k.B, k.R - kw / 4.f, k.B + 15.f); };
     const float U = X0 + 1.5f * c + 20.f, R = X0 + 2.75f * c + 13.f, V = (R - U) / 4.f;
     const float S = (H - 22.f - 37.f) / 3.f;
     const float halfBand = (bandB - bandT) / 2.f;
 
     ui->AttachControl(std::make_unique<ISVGControl>(IRECT(23, 23, H - 23, H - 23), logoFilled));
-    auto* order = attachDecorated<IVSliderControl>(ui, "", IRECT(H - 10, bandT, H + 14, bandB), Vesk::ParamOrder,
-                                                   kOrderLabel, s.orderSliderStyle, true, EDirection::Vertical, 1.0,
-                                                   0.f, 3.f);
+    auto* order = attachDecorated<IVSliderControl>(ui, "", IRECT(H - 10, bandT, H + 14, bandB),
+                                                   Vesk::ParamOrder, kOrderLabel, s.orderSliderStyle, true,
+                                                   EDirection::Vertical, 1.0, 0.f, 3.f);
     order->SetTrackEndInsets(9.f, 9.f);
     const IRECT comp = knobRect(0);
     attachKnob(ui, comp, Vesk::ParamCompressionAmnt, "comp", s.knobStyle, 25.f, 6.f);
@@ -146,18 +150,19 @@ void buildEditorLayout(Vesk* plug, IGraphics* ui) {
                 {"mix", "mix", Vesk::ParamFltMix, 4.0}};
     for (int i = 0; i < 3; ++i) {
         const float t = 37.f + static_cast<float>(i) * S;
-        auto label = std::make_unique<ITextControl>(IRECT(U, t, U + V, t + S), rows[i].label, plimo::kTextWhite16,
-                                                    COLOR_TRANSPARENT);
+        auto label = std::make_unique<ITextControl>(IRECT(U, t, U + V, t + S), rows[i].label,
+                                                    plimo::kTextWhite16, COLOR_TRANSPARENT);
         ui->AttachControl(std::move(label));
-        attachDecorated<IVSliderControl>(ui, "", IRECT(U, t + 10.f, R, t + S), rows[i].param, rows[i].sliderLabel,
-                                         s.switchStyle, true, EDirection::Horizontal, rows[i].gearing, 0.f, 3.f);
+        attachDecorated<IVSliderControl>(ui, "", IRECT(U, t + 10.f, R, t + S), rows[i].param,
+                                         rows[i].sliderLabel, s.switchStyle, true, EDirection::Horizontal,
+                                         rows[i].gearing, 0.f, 3.f);
     }
     const IRECT mix = knobRect(3);
     attachKnob(ui, mix, Vesk::ParamMix, "mix", s.knobStyle, 25.f, 6.f, "joint mix");
     const IRECT mixMode = switchUnder(mix);
     attachDecorated<IVSwitchControl>(ui, "", mixMode, Vesk::ParamMixMode, "", s.switchStyle);
-    attachDecorated<IVSwitchControl>(ui, "", IRECT(mixMode.L, 7.f, mixMode.R, 22.f), Vesk::ParamWetPolarity, "",
-                                     s.switchStyle);
+    attachDecorated<IVSwitchControl>(ui, "", IRECT(mixMode.L, 7.f, mixMode.R, 22.f), Vesk::ParamWetPolarity,
+                                     "", s.switchStyle);
     attachKnob(ui, IRECT(mix.L, 66.f, mix.MW(), H - 28.f), Vesk::ParamDry, "dry", s.knobStyle, 25.f, 2.f,
                "separate mix");
     attachKnob(ui, IRECT(mix.MW(), 28.f, mix.R, H - 66.f), Vesk::ParamWet, "wet", s.knobStyle, 25.f, 2.f,
@@ -176,7 +181,8 @@ void buildEditorLayout(Vesk* plug, IGraphics* ui) {
     ui->AttachControl(std::move(about), kCtrlTagAbout);
 
     plimo::setTooltips<Vesk>(ui);
-    plug->updateLayoutForMixMode(static_cast<Vesk::MixMode>(static_cast<int>(plug->GetParam(Vesk::ParamMixMode)->Value())));
+    plug->updateLayoutForMixMode(
+        static_cast<Vesk::MixMode>(static_cast<int>(plug->GetParam(Vesk::ParamMixMode)->Value())));
     plug->updateLayoutForOrder(static_cast<int>(plug->GetParam(Vesk::ParamOrder)->Value()));
     plug->ccMediator.UpdateMidiControllableUI();
 }

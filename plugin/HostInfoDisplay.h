@@ -6,7 +6,7 @@
 class Vesk;
 
 struct HostInfoDisplay {
-    Vesk* owner;                // not owned; reaches the editor
+    Vesk* owner;                  // not owned; reaches the editor
     std::uint64_t bufSize = 0;    // frames
     std::uint64_t sampleRate = 0; // whole hertz
 };

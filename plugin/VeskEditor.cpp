@@ -1,9 +1,9 @@
 // The editor side of Vesk: layout hook, make-graphics, refresh, scale, order and mix-mode visibility,
 // host information.
 #include "framework/graphics/ITextControl.h"
+#include "plog/Log.h"
 #include "plugin/EditorLayout.h"
 #include "plugin/Vesk.h"
-#include "plog/Log.h"
 
 #include <algorithm>
 #include <string>
@@ -19,7 +19,8 @@ IGraphics* Vesk::createEditorGraphics() {
     if (uiScalePending.exchange(false)) {
         // the editor shows a restored scale within its limits, and that is the scale saved from now on
         const float restored = uiScale.load();
-        scale = restored >= IGraphics::kMinScale ? std::min(restored, IGraphics::kMaxScale) : IGraphics::kMinScale;
+        scale = restored >= IGraphics::kMinScale ? std::min(restored, IGraphics::kMaxScale)
+                                                 : IGraphics::kMinScale;
         uiScale.store(scale);
     }
     return new IGraphics(kEditorWidth, kEditorHeight, scale, this);
@@ -72,7 +73,8 @@ bool Vesk::updateHostInfoUI() {
         hostInfoDisplay.sampleRate = changes.sampleRate;
         hostInfoDisplay.bufSize = changes.bufSize;
         if (auto* row = dynamic_cast<ITextControl*>(ui->GetControlWithTag(kCtrlTagHostSummary)))
-            row->SetStr("sr " + std::to_string(changes.sampleRate) + " buf size " + std::to_string(changes.bufSize));
+            row->SetStr("sr " + std::to_string(changes.sampleRate) + " buf size " +
+                        std::to_string(changes.bufSize));
     }
     return true;
 }

@@ -75,7 +75,8 @@ int main(int argc, char** argv) {
     vesk.OnIdleTick();
     if (about) {
         // shown, and the clock moved past its fade
-        if (auto* box = dynamic_cast<iplug::igraphics::IAboutBoxControl*>(ui->GetControlWithTag(kCtrlTagAbout))) {
+        if (auto* box =
+                dynamic_cast<iplug::igraphics::IAboutBoxControl*>(ui->GetControlWithTag(kCtrlTagAbout))) {
             double now = 0.0;
             ui->SetClock([&now] { return now; });
             box->Show();

@@ -79,7 +79,8 @@ public:
         PLOGD << "MIDI CC: param " << param << ": action " << action;
         iplug::igraphics::IGraphics* ui = this->GetUI();
         if (iplug::IEditorDelegate* dlg = ui ? ui->GetDelegate() : nullptr) {
-            dlg->SendArbitraryMsgFromUI(kMsgTagMidiCCSelectParam, iplug::igraphics::kNoTag, sizeof param, &param);
+            dlg->SendArbitraryMsgFromUI(kMsgTagMidiCCSelectParam, iplug::igraphics::kNoTag, sizeof param,
+                                        &param);
             dlg->SendArbitraryMsgFromUI(action, iplug::igraphics::kNoTag, sizeof param, &param);
         }
         return true;
