@@ -3,6 +3,7 @@
 #include "framework/graphics/EditorSession.h"
 #include "framework/graphics/IURLControl.h"
 #include "framework/graphics/RecordingBackend.h"
+#include "plimo/midi_cc/ControlDecorator.h"
 #include "plugin/EditorLayout.h"
 #include "support/VeskFixture.h"
 
@@ -178,6 +179,28 @@ TEST_F(Editor, ActivationOffTheEditorThreadLeavesTheWorkToTheIdleTick) {
     EXPECT_TRUE(control(Vesk::ParamDebrick)->IsDisabled());
     v->OnIdleTick();
     EXPECT_FALSE(control(Vesk::ParamDebrick)->IsDisabled());
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(Editor, ALearnTargetRemovedWithTheEditorOpenIsNeverTold) {
+    IGraphics* ui = open();
+    auto* cutoff = dynamic_cast<plimo::midi_cc::IControllable*>(control(Vesk::ParamFltHz));
+    ASSERT_NE(cutoff, nullptr);
+    const std::int32_t p = Vesk::ParamFltHz;
+    v->HandleUIMessage(plimo::midi_cc::kMsgTagMidiCCSelectParam, kNoTag, 4, &p);
+    v->HandleUIMessage(plimo::midi_cc::kMsgTagMidiCCLearn, kNoTag, 4, &p);
+    ui->RemoveAllControls();
+    iplug::IMidiMsg msg;
+    msg.mStatus = 0xB0;
+    msg.mData1 = 74;
+    msg.mData2 = 64;
+    v->HandleMidiMessage(msg);
+    v->OnIdleTick(); // the learn completes; the control is gone and not called (ASan would see it)
+    EXPECT_EQ(ui->NControls(), 0);
+    EXPECT_NEAR(v->GetParam(Vesk::ParamFltHz)->GetNormalized(), 64.0 / 127.0, 1e-9);
 }
 
 } // namespace
