@@ -72,7 +72,9 @@ public:
     IControl* GetControl(int idx) const;
     // Deletes every control of the list; each goes to the removal handler first.
     void RemoveAllControls();
-    void SetControlRemovedHandler(std::function<void(IControl&)> handler) { mControlRemoved = std::move(handler); }
+    void SetControlRemovedHandler(std::function<void(IControl&)> handler) {
+        mControlRemoved = std::move(handler);
+    }
     // The control attached with tag, nullptr when none.
     IControl* GetControlWithTag(int tag) const;
     // The first control, in attachment order, that has paramIdx in one of its value slots; nullptr if none.
