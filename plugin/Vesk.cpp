@@ -288,6 +288,7 @@ void Vesk::ResetProcessing() {
 }
 
 void Vesk::PollUIRefresh() {
+    if (auto* processLogger = plog::get<0>()) processLogger->deliverHandedOver();
     if (uiRefreshPending.exchange(false)) refreshUI();
 }
 
@@ -352,6 +353,7 @@ void Vesk::ProcessBlock(iplug::sample** inputs, iplug::sample** outputs, int nFr
     // stage over the channels, in a work copy of the inputs; then gains, dry mix, post-mix filter and
     // clipper; the outputs are written last, so inputs that share memory with outputs stay intact until then.
     ScopedFlushToZero flushToZero;
+    plog::AudioThreadScope audioThread(instanceNumber, &blockCounter);
     const int n = std::max(nFrames, 0);
     const auto frames = static_cast<std::uint64_t>(n);
 
@@ -630,6 +632,7 @@ void Vesk::forgetNonFiniteMemories() {
 // ---------------------------------------------------------------- MIDI, editor messages and state
 
 void Vesk::HandleMidiMessage(const iplug::IMidiMsg& msg) {
+    plog::AudioThreadScope audioThread(instanceNumber, &blockCounter);
     if ((msg.mStatus & 0xF0) == 0xB0) ccMediator.ApplyControlChange(msg);
 }
 

@@ -102,4 +102,44 @@ TEST(VeskHandover, AutomationEditsBurstsAndResetsAtOnce) {
     EXPECT_EQ(v->filterMix, 0.0);
 }
 
+// A restart (with a new filter mix) from another thread, landing before, during or after a block: the next
+// block after the restart is the first block of a fresh restart, whenever the restart landed.
+TEST(VeskHandover, RestartAroundABlockTakesEffectWhole) {
+    auto setUp = [](Vesk& v) {
+        setParam(v, Vesk::ParamFltPosition, 3);
+        setParam(v, Vesk::ParamFltHz, 1500.0);
+        setParam(v, Vesk::ParamOrder, 2);
+        v.ResetProcessing();
+    };
+    const Channels x(2, [] {
+        std::vector<double> s(256);
+        for (int i = 0; i < 256; ++i) s[i] = 0.4 * std::sin(0.3 * i);
+        return s;
+    }());
+    auto fresh = makeReadyVesk();
+    setUp(*fresh);
+    setParam(*fresh, Vesk::ParamFltMix, 0.4);
+    fresh->ResetProcessing();
+    const Channels freshFirst = runBlock(*fresh, x);
+    const Channels freshSecond = runBlock(*fresh, x);
+
+    for (int round = 0; round < 100; ++round) {
+        auto v = makeReadyVesk();
+        setUp(*v);
+        std::atomic<bool> go{false};
+        std::thread restart([&] {
+            while (!go.load()) std::this_thread::yield();
+            setParam(*v, Vesk::ParamFltMix, 0.4);
+            v->ResetProcessing();
+        });
+        go.store(true);
+        const Channels during = runBlock(*v, x);
+        restart.join();
+        const Channels after = runBlock(*v, x);
+        // the restart came before the block took its requests, or the next block carries it out
+        EXPECT_TRUE((during == freshFirst && after == freshSecond) || after == freshFirst) << round;
+        EXPECT_EQ(v->filterMix, 0.4);
+    }
+}
+
 } // namespace
