@@ -91,9 +91,15 @@ public:
     void operator+=(const Record& record) { write(record); }
 
 private:
-    void writeToSinks(const Record& record) {
+    // A sink that cannot write (no memory to format the line) loses the line; logging never throws.
+    void writeToSinks(const Record& record) noexcept {
         std::shared_lock lock(sinksLock_);
-        for (IAppender* sink : sinks_) sink->write(record);
+        for (IAppender* sink : sinks_) {
+            try {
+                sink->write(record);
+            } catch (...) {
+            }
+        }
     }
 
     void writeDropped(std::uint64_t count) {

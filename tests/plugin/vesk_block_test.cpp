@@ -387,7 +387,8 @@ TEST(VeskBlock, OddBlockSizesStayInsideTheBlock) {
                     << order << " " << n << " " << i;
             }
         }
-        EXPECT_GE(v->scratchBuffers[0].getNumFrames(), 8192u);
+        // a block longer than the host announced runs in pieces: the audio thread grows nothing
+        EXPECT_EQ(v->scratchBuffers[0].getNumFrames(), Vesk::kScratchFrames);
         v->ProcessBlock(nullptr, nullptr, -5); // a negative count is an empty block
     }
 }
