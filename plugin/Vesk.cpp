@@ -108,12 +108,13 @@ void Vesk::shapeScratch(plimo::AudioBuffer (&scratch)[3], plimo::AudioBuffer& we
 Vesk::ScratchSet::ScratchSet(std::uint64_t frames) { shapeScratch(scratch, wet, filter, frames); }
 
 void Vesk::prepareScratch() {
-    freeRetiredScratch();
     const int announced = GetBlockSize();
     if (announced <= 0) return;
     const std::uint64_t frames =
         std::min<std::uint64_t>(static_cast<std::uint64_t>(announced), kMaxScratchFrames);
+    // a restart on the audio thread between blocks never gets here: only a new announcement does
     if (frames <= scratchFramesPrepared.load()) return;
+    freeRetiredScratch();
     try {
         delete preparedScratch.exchange(new ScratchSet(frames), std::memory_order_acq_rel);
         scratchFramesPrepared.store(frames);

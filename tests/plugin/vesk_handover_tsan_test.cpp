@@ -142,4 +142,50 @@ TEST(VeskHandover, RestartAroundABlockTakesEffectWhole) {
     }
 }
 
+// The host announces ever larger blocks while blocks of every size run and the idle tick polls: the audio
+// thread takes the buffers prepared for it and never allocates, and each set it replaced is freed off it.
+TEST(VeskHandover, LargerBuffersArriveWhileBlocksRun) {
+    auto v = makeReadyVesk();
+    std::atomic<bool> stop{false};
+    std::atomic<bool> allFinite{true};
+    std::thread audio([&] {
+        std::vector<double> in[2], out[2];
+        for (int c = 0; c < 2; ++c) {
+            in[c].assign(8192, 0.3);
+            out[c].assign(8192, 0.0);
+        }
+        double* ins[2] = {in[0].data(), in[1].data()};
+        double* outs[2] = {out[0].data(), out[1].data()};
+        for (int b = 0; !stop.load(); ++b) {
+            const int n = 1 + (b * 1237) % 8192;
+            for (int c = 0; c < 2; ++c) std::fill_n(in[c].begin(), n, 0.3 * std::sin(0.1 * b));
+            v->ProcessBlock(ins, outs, n);
+            for (int c = 0; c < 2; ++c) {
+                for (int i = 0; i < n; ++i) {
+                    if (!std::isfinite(out[c][i])) allFinite.store(false);
+                }
+            }
+        }
+    });
+    std::thread idle([&] {
+        while (!stop.load()) {
+            v->PollUIRefresh();
+            std::this_thread::yield();
+        }
+    });
+    for (int size = 1024; size <= 8192; size += 512) {
+        v->SetBlockSize(size);
+        v->ResetProcessing();
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    stop.store(true);
+    audio.join();
+    idle.join();
+    EXPECT_TRUE(allFinite.load());
+    v->PollUIRefresh();
+    runBlock(*v, Channels(2, std::vector<double>(16, 0.1)));
+    EXPECT_EQ(v->scratchBuffers[0].getNumFrames(), 8192u);
+    EXPECT_EQ(v->filterScratch.getNumFrames(), 8192u);
+}
+
 } // namespace
