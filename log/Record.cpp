@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <locale>
+#include <sstream>
 #include <sys/syscall.h>
 #include <unistd.h>
 #include <utility>
@@ -25,13 +26,95 @@ RecordTime now() {
 
 Record::Record(Severity severity, const char* func, std::size_t line) : Record(severity, func, line, now()) {}
 
-Record::Record(Severity severity, const char* func, std::size_t line, RecordTime time)
-    : time_(time), severity_(severity), tid_(currentTid()), func_(func), line_(line) {
-    // Numbers in the message are plain decimal whatever global locale the host has set.
-    message_.imbue(std::locale::classic());
+Record::Record(Severity severity, const char* func, std::size_t line, RecordTime time) {
+    data_.time = time;
+    data_.severity = severity;
+    data_.tid = currentTid();
+    data_.func = func;
+    data_.line = line;
 }
 
-std::string Record::getFunc() const { return processFuncName(func_ ? func_ : ""); }
+std::string Record::getFunc() const { return processFuncName(data_.func ? data_.func : ""); }
+
+namespace {
+// Numbers in the message are plain decimal whatever global locale the host has set.
+std::ostringstream messageStream() {
+    std::ostringstream s;
+    s.imbue(std::locale::classic());
+    return s;
+}
+
+template <typename T> std::string asText(const T& v) {
+    std::ostringstream s = messageStream();
+    s << v;
+    return std::move(s).str();
+}
+} // namespace
+
+std::string Record::getMessage() const {
+    std::ostringstream s = messageStream();
+    for (std::size_t p = 0; p < data_.numPieces; ++p) {
+        const RecordData::Piece& piece = data_.pieces[p];
+        switch (piece.kind) {
+        case RecordData::PieceKind::Text: s.write(data_.text + piece.offset, piece.length); break;
+        case RecordData::PieceKind::Signed: s << piece.i; break;
+        case RecordData::PieceKind::Unsigned: s << piece.u; break;
+        case RecordData::PieceKind::Real: s << piece.d; break;
+        }
+    }
+    if (data_.overflowed) s << (overflow_.empty() ? std::string_view("...") : std::string_view(overflow_));
+    return std::move(s).str();
+}
+
+RecordData::Piece* Record::nextPiece(RecordData::PieceKind kind) {
+    if (data_.overflowed || data_.numPieces == RecordData::kMaxPieces) {
+        data_.overflowed = true;
+        return nullptr;
+    }
+    RecordData::Piece& piece = data_.pieces[data_.numPieces++];
+    piece.kind = kind;
+    piece.offset = 0;
+    piece.length = 0;
+    return &piece;
+}
+
+void Record::addText(std::string_view text) {
+    if (!data_.overflowed && data_.textUsed + text.size() <= RecordData::kTextBytes) {
+        if (RecordData::Piece* piece = nextPiece(RecordData::PieceKind::Text)) {
+            text.copy(data_.text + data_.textUsed, text.size());
+            piece->offset = static_cast<std::uint16_t>(data_.textUsed);
+            piece->length = static_cast<std::uint16_t>(text.size());
+            data_.textUsed += text.size();
+            return;
+        }
+    }
+    data_.overflowed = true;
+    overflow_.append(text);
+}
+
+void Record::addSigned(long long v) {
+    if (RecordData::Piece* piece = nextPiece(RecordData::PieceKind::Signed)) {
+        piece->i = v;
+    } else {
+        overflow_ += asText(v);
+    }
+}
+
+void Record::addUnsigned(unsigned long long v) {
+    if (RecordData::Piece* piece = nextPiece(RecordData::PieceKind::Unsigned)) {
+        piece->u = v;
+    } else {
+        overflow_ += asText(v);
+    }
+}
+
+void Record::addReal(double v) {
+    if (RecordData::Piece* piece = nextPiece(RecordData::PieceKind::Real)) {
+        piece->d = v;
+    } else {
+        overflow_ += asText(v);
+    }
+}
 
 namespace {
 

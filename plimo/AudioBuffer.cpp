@@ -3,7 +3,7 @@
 #include "plog/Log.h"
 
 #include <algorithm>
-#include <exception>
+#include <new>
 #include <utility>
 
 namespace plimo {
@@ -152,40 +152,22 @@ void AudioBuffer::reserve(std::uint64_t chanCount, std::uint64_t frames) {
         return;
     }
     chanCount = validateAndClamp(chanCount, "reserve");
-    if (!growStorage(chanCount, frames, false)) {
-        PLOGE << "AudioBuffer::reserve: cannot hold " << chanCount << " chans of " << frames << " frames";
-    }
+    storage.reserve(samplesFor(chanCount, frames));
     pointChansIntoStorage();
 }
 
 // Elements keep their place in the block: growing appends zeros, shrinking drops the tail and keeps
-// the allocation. A shape that cannot be held leaves the buffer as it was.
-bool AudioBuffer::reshape(std::uint64_t chanCount, std::uint64_t frames) {
-    if (!growStorage(chanCount, frames, true)) {
-        PLOGE << "AudioBuffer::resize: cannot hold " << chanCount << " chans of " << frames
-              << " frames, keeping " << numChans << " x " << numFrames;
-        return false;
-    }
+// the allocation. A shape that cannot be allocated throws and leaves the buffer as it was.
+void AudioBuffer::reshape(std::uint64_t chanCount, std::uint64_t frames) {
+    storage.resize(samplesFor(chanCount, frames), 0.0);
     numChans = chanCount;
     numFrames = frames;
     pointChansIntoStorage();
-    return true;
 }
 
-// Sets the length (or only the capacity) of storage to chans x frames; false when that cannot be held,
-// storage then unchanged.
-bool AudioBuffer::growStorage(std::uint64_t chanCount, std::uint64_t frames, bool setLength) {
-    if (frames != 0 && chanCount > storage.max_size() / frames) return false;
-    try {
-        if (setLength) {
-            storage.resize(chanCount * frames, 0.0);
-        } else {
-            storage.reserve(chanCount * frames);
-        }
-    } catch (const std::exception&) {
-        return false;
-    }
-    return true;
+std::size_t AudioBuffer::samplesFor(std::uint64_t chanCount, std::uint64_t frames) const {
+    if (frames != 0 && chanCount > storage.max_size() / frames) throw std::bad_array_new_length();
+    return static_cast<std::size_t>(chanCount * frames);
 }
 
 void AudioBuffer::pointChansIntoStorage() noexcept {

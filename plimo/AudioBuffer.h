@@ -2,6 +2,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -30,7 +31,8 @@ public:
     AudioBuffer getChan(std::uint64_t chanIdx);
 
     // Shape changes of owning buffers; wrappers refuse them. Growing past the capacity allocates,
-    // shrinking never frees. Channel pointers, views and channels taken earlier become invalid.
+    // shrinking never frees. Channel pointers, views and channels taken earlier become invalid. A failed
+    // allocation throws std::bad_alloc and leaves the buffer's shape and samples as they were.
     void resize();
     void setNumFrames(std::uint64_t frames);
     void setNumChannels(std::uint64_t chans);
@@ -58,8 +60,9 @@ private:
     struct WrapperTag {};
     explicit AudioBuffer(WrapperTag) noexcept;
 
-    bool reshape(std::uint64_t chans, std::uint64_t frames);
-    bool growStorage(std::uint64_t chans, std::uint64_t frames, bool setLength);
+    void reshape(std::uint64_t chans, std::uint64_t frames);
+    // chans x frames, or std::bad_array_new_length when no storage can hold that many samples.
+    std::size_t samplesFor(std::uint64_t chans, std::uint64_t frames) const;
     void pointChansIntoStorage() noexcept;
 
     bool isWrapper;

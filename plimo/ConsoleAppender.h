@@ -11,7 +11,7 @@ namespace plimo {
 
 template <class Formatter> class ConsoleAppender : public plog::ConsoleAppender<Formatter> {
 public:
-    explicit ConsoleAppender(const Formatter* ownFormatter, int fd = STDOUT_FILENO)
+    explicit ConsoleAppender(const Formatter* ownFormatter, int fd = plog::kStandardOutput)
         : plog::ConsoleAppender<Formatter>(fd), formatter(ownFormatter) {}
     ~ConsoleAppender() override = default;
 

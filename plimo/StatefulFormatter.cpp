@@ -26,9 +26,13 @@ std::string StatefulFormatter::formatRecord(const plog::Record& record) const {
     line.imbue(std::locale::classic());
     line << std::setfill('0') << std::setw(2) << local.tm_hour << ':' << std::setw(2) << local.tm_min << ':'
          << std::setw(2) << local.tm_sec << '.' << std::setw(3) << time.millitm;
-    line << std::setfill(' ') << "  | " << std::right << std::setw(6) << counterSource() << " | ";
-    line << std::left << std::setw(5) << kProductWord << '_' << plugProduct() << '_' << instanceSource()
-         << ' ';
+    // a record handed over from this instance's audio thread carries the counter of its raising
+    const plog::RecordOrigin& origin = record.getOrigin();
+    const std::uint64_t instance = instanceSource();
+    const std::uint64_t counter =
+        origin.known && origin.instance == instance ? origin.counter : counterSource();
+    line << std::setfill(' ') << "  | " << std::right << std::setw(6) << counter << " | ";
+    line << std::left << std::setw(5) << kProductWord << '_' << plugProduct() << '_' << instance << ' ';
     line << std::setw(5) << plog::severityToString(record.getSeverity()) << "  ";
     line << record.getMessage() << '\n';
     return std::move(line).str();

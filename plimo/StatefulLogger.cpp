@@ -13,6 +13,8 @@ StatefulLogger::StatefulLogger(StatefulFormatter::Source instanceSource,
       processLogger(&plog::init<0>(plog::debug, &appender)) {}
 
 StatefulLogger::~StatefulLogger() {
+    // records raised on the audio thread still go out through this sink too
+    processLogger->deliverHandedOver();
     processLogger->editAppenders([this](std::vector<plog::IAppender*>& sinks) {
         const auto it = std::find(sinks.begin(), sinks.end(), &appender);
         if (it == sinks.end()) return;

@@ -6,16 +6,15 @@
 #include "plimo/StatefulFormatter.h"
 #include "plog/Logger.h"
 
-#include <unistd.h>
-
 namespace plimo {
 
 class StatefulLogger {
 public:
     // The first logger of the module creates the process-wide logger at debug severity.
-    // outputFd is where this instance's lines go: standard output unless a test or tool picks another.
+    // outputFd is where this instance's lines go: the module's copy of standard output (taken when the
+    // first sink is made) unless a test or tool picks another.
     StatefulLogger(StatefulFormatter::Source instanceSource, StatefulFormatter::Source counterSource,
-                   int outputFd = STDOUT_FILENO);
+                   int outputFd = plog::kStandardOutput);
     // Takes the sink out of the list (the last sink moves into its place); once that returns
     // no thread writes through it any more.
     virtual ~StatefulLogger();

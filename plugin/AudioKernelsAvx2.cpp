@@ -1,6 +1,23 @@
-// The AVX2 instances of the vectorised kernels; built with -mavx2 -mfma and called only after a
-// processor check. Nothing but intrinsics and the kernels is included here, so no inline function of
-// a shared header is compiled for AVX2.
+// The AVX2 instances of the vectorised kernels, called only after a processor check. This file is built
+// like every other: only the functions defined between the target pragmas (the lane type, the kernel
+// templates instantiated on it and the entry points below) are compiled for AVX2 and FMA. The standard
+// headers come first, so their inline functions, which the linker may share with the rest of the module,
+// keep the module's own target.
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <immintrin.h>
+#include <stddef.h>
+#include <stdint.h>
+#include <x86intrin.h>
+
+#if defined(__clang__)
+#pragma clang attribute push(__attribute__((target("avx2,fma"))), apply_to = function)
+#else
+#pragma GCC push_options
+#pragma GCC target("avx2,fma")
+#endif
+
 #include "plugin/Avx2Lanes.h"
 #include "plugin/LaneKernels.h"
 
@@ -28,3 +45,9 @@ void softClip(const double* src, double* dst, std::size_t n, double c, double a,
 }
 
 } // namespace lanes::avx2
+
+#if defined(__clang__)
+#pragma clang attribute pop
+#else
+#pragma GCC pop_options
+#endif

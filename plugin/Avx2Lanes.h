@@ -1,11 +1,20 @@
-// Four double lanes (AVX2) with SLEEF's logarithm and tangent, for LaneKernels.h. Only for a translation
-// unit built with -mavx2, and only called after a processor check.
+// Four double lanes (AVX2) with SLEEF's logarithm and tangent, for LaneKernels.h. Only for the AVX2
+// target region of AudioKernelsAvx2.cpp, and only called after a processor check; local to that file, so
+// nothing compiled from it is shared with the rest of the module.
 #pragma once
 
 #include <immintrin.h>
-#include <sleef.h>
 
 #include <cstddef>
+
+// SLEEF's four-lane functions for AVX2 (libsleef); sleef.h declares them only where the whole file is
+// built for AVX.
+extern "C" {
+__m256d Sleef_logd4_u35avx2(__m256d);
+__m256d Sleef_tand4_u35avx2(__m256d);
+}
+
+namespace {
 
 struct Avx2Lanes {
     using V = __m256d;
@@ -36,3 +45,5 @@ struct Avx2Lanes {
     static V log(V v) noexcept { return Sleef_logd4_u35avx2(v); }
     static V tan(V v) noexcept { return Sleef_tand4_u35avx2(v); }
 };
+
+} // namespace

@@ -78,13 +78,7 @@ Vesk::Vesk(const iplug::InstanceInfo& info)
     ++instanceCounter;
     setPlugProduct(GetAPIStr());
     logBuildInfo();
-    for (auto& b : scratchBuffers) {
-        b.setNumChannels(1);
-        b.setNumFrames(kScratchFrames);
-    }
-    wetBuffer.setNumFrames(kScratchFrames);
-    filterScratch.setNumChannels(kFilterScratchChannels);
-    filterScratch.setNumFrames(kScratchFrames);
+    shapeScratch(scratchBuffers, wetBuffer, filterScratch, kScratchFrames);
     resetParamValueCache();
     initializeParams();
     mMakeGraphicsFunc = [this] { return createEditorGraphics(); };
@@ -95,7 +89,53 @@ Vesk::Vesk(const iplug::InstanceInfo& info)
     dcBlocker.setCutoff(20.0);
 }
 
-Vesk::~Vesk() = default;
+Vesk::~Vesk() {
+    delete preparedScratch.exchange(nullptr);
+    delete retiredScratch.exchange(nullptr);
+}
+
+void Vesk::shapeScratch(plimo::AudioBuffer (&scratch)[3], plimo::AudioBuffer& wet, plimo::AudioBuffer& filter,
+                        std::uint64_t frames) {
+    for (auto& b : scratch) {
+        b.setNumChannels(1);
+        b.setNumFrames(frames);
+    }
+    wet.setNumFrames(frames);
+    filter.setNumChannels(kFilterScratchChannels);
+    filter.setNumFrames(frames);
+}
+
+Vesk::ScratchSet::ScratchSet(std::uint64_t frames) { shapeScratch(scratch, wet, filter, frames); }
+
+void Vesk::prepareScratch() {
+    const int announced = GetBlockSize();
+    if (announced <= 0) return;
+    const std::uint64_t frames =
+        std::min<std::uint64_t>(static_cast<std::uint64_t>(announced), kMaxScratchFrames);
+    // a restart on the audio thread between blocks never gets here: only a new announcement does
+    if (frames <= scratchFramesPrepared.load()) return;
+    freeRetiredScratch();
+    try {
+        delete preparedScratch.exchange(new ScratchSet(frames), std::memory_order_acq_rel);
+        scratchFramesPrepared.store(frames);
+    } catch (const std::bad_alloc&) {
+        PLOGE << "no memory for blocks of " << frames << " frames: longer blocks run in pieces of "
+              << scratchFramesPrepared.load();
+    }
+}
+
+void Vesk::freeRetiredScratch() { delete retiredScratch.exchange(nullptr, std::memory_order_acquire); }
+
+void Vesk::takePreparedScratch() {
+    // the buffers it replaces wait to be freed off the audio thread; until they are, it waits too
+    if (retiredScratch.load(std::memory_order_acquire)) return;
+    ScratchSet* prepared = preparedScratch.exchange(nullptr, std::memory_order_acq_rel);
+    if (!prepared) return;
+    for (int i = 0; i < 3; ++i) std::swap(scratchBuffers[i], prepared->scratch[i]);
+    std::swap(wetBuffer, prepared->wet);
+    std::swap(filterScratch, prepared->filter);
+    retiredScratch.store(prepared, std::memory_order_release);
+}
 
 void Vesk::initializeParams() {
     using iplug::IParam;
@@ -256,6 +296,8 @@ void Vesk::raiseRequest(std::uint32_t request) { requests.fetch_or(request, std:
 // ---------------------------------------------------------------- lifecycle
 
 void Vesk::ResetProcessing() {
+    // the host announces its largest block before the restart (processing setup, activation)
+    prepareScratch();
     pendingParams.post(kCacheResetBit);
     pendingParams.drain([this](std::uint32_t bits) { applyParamChanges(bits); });
 
@@ -288,6 +330,8 @@ void Vesk::ResetProcessing() {
 }
 
 void Vesk::PollUIRefresh() {
+    freeRetiredScratch();
+    if (auto* processLogger = plog::get<0>()) processLogger->deliverHandedOver();
     const bool deferred = editorRefreshDeferred.exchange(false, std::memory_order_acq_rel);
     if (uiRefreshPending.exchange(false) || deferred) refreshUI();
 }
@@ -345,6 +389,7 @@ void Vesk::ProcessBlock(iplug::sample** inputs, iplug::sample** outputs, int nFr
     // stage over the channels, in a work copy of the inputs; then gains, dry mix, post-mix filter and
     // clipper; the outputs are written last, so inputs that share memory with outputs stay intact until then.
     iplug::ScopedFlushToZero flushToZero;
+    plog::AudioThreadScope audioThread(instanceNumber, &blockCounter);
     const int n = std::max(nFrames, 0);
     const auto frames = static_cast<std::uint64_t>(n);
 
@@ -363,7 +408,6 @@ void Vesk::ProcessBlock(iplug::sample** inputs, iplug::sample** outputs, int nFr
     block.resonanceTarget = resonanceTarget;
     block.filterMix = filterMix.load();
     block.filterMixTarget = filterMixTarget;
-    const int ord = block.ord;
 
     blockCounter.fetch_add(1);
     hostInfo.updateBufSize(frames);
@@ -375,13 +419,29 @@ void Vesk::ProcessBlock(iplug::sample** inputs, iplug::sample** outputs, int nFr
         if (n > 0 && (!inputs[c] || !outputs[c])) nch = c;
     }
 
-    // growing allocates; only a block longer than any before does it
-    if (scratchBuffers[0].getNumFrames() < frames) {
-        for (auto& b : scratchBuffers) b.setNumFrames(frames);
-    }
-    if (wetBuffer.getNumFrames() < frames) wetBuffer.setNumFrames(frames);
-    if (filterScratch.getNumFrames() < frames) filterScratch.setNumFrames(frames);
+    // A block longer than the buffers runs in pieces that fit them, each as a block of its own but for
+    // the counter and the host information.
+    takePreparedScratch();
+    const int piece = static_cast<int>(
+        std::min({scratchBuffers[0].getNumFrames(), wetBuffer.getNumFrames(), filterScratch.getNumFrames()}));
+    if (piece == 0) nch = 0;
+    int done = 0;
+    do {
+        const int m = std::min(n - done, piece);
+        double* in[kNumChans] = {};
+        double* out[kNumChans] = {};
+        for (int c = 0; c < nch; ++c) {
+            in[c] = inputs[c] + done;
+            out[c] = outputs[c] + done;
+        }
+        processPiece(in, out, nch, m);
+        done += m;
+    } while (done < n && piece > 0);
+}
 
+void Vesk::processPiece(double* const* inputs, double* const* outputs, int nch, int n) {
+    const int ord = block.ord;
+    const auto frames = static_cast<std::uint64_t>(n);
     if (declickPending) PLOGD << "declickFront";
 
     double* wet[kNumChans] = {wetBuffer.getChanPtr(0), wetBuffer.getChanPtr(1)};
@@ -435,6 +495,7 @@ void Vesk::ProcessBlock(iplug::sample** inputs, iplug::sample** outputs, int nFr
 
     applyFilterAtStage(static_cast<int>(FilterPosition::PostMix), wet, nch, n);
     filterMix = block.filterMixTarget;
+    block.filterMix = block.filterMixTarget; // a following piece starts where this one ended
 
     // the output clipper writes the outputs
     for (int c = 0; c < nch; ++c) softClipInto(outputClipper, wet[c], outputs[c], frames);
@@ -623,6 +684,7 @@ void Vesk::forgetNonFiniteMemories() {
 // ---------------------------------------------------------------- MIDI, editor messages and state
 
 void Vesk::HandleMidiMessage(const iplug::IMidiMsg& msg) {
+    plog::AudioThreadScope audioThread(instanceNumber, &blockCounter);
     if ((msg.mStatus & 0xF0) == 0xB0) ccMediator.ApplyControlChange(msg);
 }
 

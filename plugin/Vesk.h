@@ -62,6 +62,8 @@ public:
     static constexpr int kMaxOrder = 15;
     static constexpr int kNumChans = 2;
     static constexpr std::uint64_t kScratchFrames = 1024;
+    // The most frames the buffers are grown to; a longer block runs in pieces.
+    static constexpr std::uint64_t kMaxScratchFrames = 65536;
 
     explicit Vesk(const iplug::InstanceInfo& info);
     ~Vesk() override;
@@ -73,7 +75,9 @@ public:
 
     // Audio thread: runs the chain over nFrames frames of min(inputs, outputs, 2) connected channels.
     void ProcessBlock(iplug::sample** inputs, iplug::sample** outputs, int nFrames) override;
-    // Any thread; what touches the audio path takes effect at the start of the next block.
+    // Any thread; what touches the audio path takes effect at the start of the next block. When the host
+    // has announced a larger block than the buffers hold, larger buffers are made here (the host announces
+    // it off the audio thread, just before this restart) and taken over by the next block.
     void ResetProcessing() override;
     // Thread of the host call; ignores its argument and polls the refresh flag like PollUIRefresh.
     void OnActivationChange(bool active) override;
@@ -170,6 +174,8 @@ public:
     plimo::AudioBuffer wetBuffer;
     // The filter insert's second work copy and per-sample coefficients (channels below).
     plimo::AudioBuffer filterScratch;
+    // Blocks up to this many frames run in one piece once the audio thread has taken prepared buffers.
+    std::atomic<std::uint64_t> scratchFramesPrepared{kScratchFrames};
 
 protected:
     // Idle tick, editor thread: the wrapper's queues, then completed learns and requested menu refreshes.
@@ -233,9 +239,25 @@ private:
     void refreshUI();
     bool updateLayoutForMixMode(MixMode mode);
 
-    // audio thread
-    void carryOutRequests();
     enum FilterScratchChannel : int { kSecondWorkCopy = 0, kCoefG, kCoefK, kCoefH, kFilterScratchChannels };
+    // The buffers of one block size, made off the audio thread and swapped in by it.
+    struct ScratchSet {
+        explicit ScratchSet(std::uint64_t frames);
+        plimo::AudioBuffer scratch[3];
+        plimo::AudioBuffer wet;
+        plimo::AudioBuffer filter;
+    };
+    // Throws std::bad_alloc when the buffers cannot get frames frames.
+    static void shapeScratch(plimo::AudioBuffer (&scratch)[3], plimo::AudioBuffer& wet,
+                             plimo::AudioBuffer& filter, std::uint64_t frames);
+    // Off the audio thread: buffers for the announced block size, when it is larger than the last one.
+    void prepareScratch();
+    void freeRetiredScratch();
+
+    // audio thread
+    void takePreparedScratch();
+    void processPiece(double* const* inputs, double* const* outputs, int nch, int n);
+    void carryOutRequests();
     void processChannels(double* const* X, int nch, int n, double debrickGain, double sampleRateGain);
     void differentiate(int j, double* X, int n, double sampleRateGain);
     void integrate(int j, double* X, int n);
@@ -255,4 +277,6 @@ private:
     ResetValues resetValues;
     ReinitValues reinitValues;
     BlockSettings block{};
+    std::atomic<ScratchSet*> preparedScratch{nullptr};
+    std::atomic<ScratchSet*> retiredScratch{nullptr};
 };

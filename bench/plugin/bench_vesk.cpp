@@ -1,13 +1,17 @@
 // ProcessBlock of a stereo instance at 48 kHz: ns per stereo frame at the defaults and at a heavy
 // setting (order 15, comp stages x2, filter post mix with its cutoff moving every block, gains ramping),
-// and the ratio to the baseline program's ns per stereo frame when it was built.
+// and the ratio to the baseline program's ns per stereo frame when it was built. Both are plain numbers
+// (nanoseconds, a ratio) measured over the benchmark's own loop.
+#include "plog/ConsoleAppender.h"
 #include "plugin/Vesk.h"
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <memory>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -44,6 +48,7 @@ void processBlock(benchmark::State& state, bool heavy) {
     double* ins[2] = {in[0].data(), in[1].data()};
     double* outs[2] = {out[0].data(), out[1].data()};
     long blockIdx = 0;
+    const auto start = std::chrono::steady_clock::now();
     for (auto _ : state) {
         if (heavy) {
             setParam(*v, Vesk::ParamFltHz, blockIdx % 2 ? 1000.0 : 1200.0);
@@ -54,12 +59,11 @@ void processBlock(benchmark::State& state, bool heavy) {
         benchmark::DoNotOptimize(out[1].data());
         ++blockIdx;
     }
-    const double frames = static_cast<double>(state.iterations()) * n;
-    using C = benchmark::Counter;
-    state.counters["ns_per_frame"] = C(frames * 1e-9, C::kIsRate | C::kInvert);
-    if (baselineNsPerFrame > 0.0) {
-        state.counters["x_baseline"] = C(frames * baselineNsPerFrame * 1e-9, C::kIsRate | C::kInvert);
-    }
+    const double ns =
+        std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start).count();
+    const double nsPerFrame = ns / (static_cast<double>(state.iterations()) * n);
+    state.counters["ns_per_frame"] = nsPerFrame;
+    if (baselineNsPerFrame > 0.0) state.counters["x_baseline"] = nsPerFrame / baselineNsPerFrame;
 }
 
 void BM_Defaults(benchmark::State& state) { processBlock(state, false); }
@@ -84,6 +88,14 @@ void measureBaseline() {
 } // namespace
 
 int main(int argc, char** argv) {
+    // The plug-in's log lines go to standard error, out of the report: the module takes its copy of
+    // standard output once, here, while descriptor 1 stands for standard error.
+    const int report = ::dup(STDOUT_FILENO);
+    ::dup2(STDERR_FILENO, STDOUT_FILENO);
+    plog::standardOutput();
+    ::dup2(report, STDOUT_FILENO);
+    ::close(report);
+
     benchmark::Initialize(&argc, argv);
     measureBaseline();
     benchmark::RunSpecifiedBenchmarks();

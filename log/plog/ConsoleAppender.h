@@ -7,6 +7,7 @@
 #include <csignal>
 #include <cstdio>
 #include <ctime>
+#include <fcntl.h>
 #include <mutex>
 #include <pthread.h>
 #include <string>
@@ -14,11 +15,26 @@
 
 namespace plog {
 
+// The module's own copy of standard output, taken the first time it is asked for (close-on-exec), or -1
+// when descriptor 1 was not open then. A host that later closes descriptor 1 and opens a file in its
+// place never gets log lines in that file.
+inline int standardOutput() {
+    static const int fd = ::fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 3);
+    return fd;
+}
+
+// Stands for standardOutput() where a sink takes a descriptor.
+inline constexpr int kStandardOutput = -2;
+
 template <class Formatter> class ConsoleAppender : public IAppender {
 public:
-    // fd is the output, standard output unless a caller (a test, a host tool) picks another;
-    // whether it is a console is decided once, here.
-    explicit ConsoleAppender(int fd = STDOUT_FILENO) : fd_(fd), isatty_(::isatty(fd) != 0) {}
+    // fd is the output, the module's standard output unless a caller (a test, a host tool) picks
+    // another; whether it is a console is decided once, here. Without a standard output the sink
+    // stays failed and writes nothing.
+    explicit ConsoleAppender(int fd = kStandardOutput)
+        : fd_(fd == kStandardOutput ? standardOutput() : fd),
+          isStandardOutput_(fd == kStandardOutput),
+          isatty_(fd_ >= 0 && ::isatty(fd_) != 0) {}
 
     void write(const Record& record) override {
         const std::string line = Formatter::format(record);
@@ -33,8 +49,9 @@ protected:
     // Writes one line; the caller holds mutex_. Text is UTF-8, so both paths write the same
     // bytes. Output errors are ignored: a closed output loses the line and nothing else.
     void writestr(const std::string& line) {
+        if (fd_ < 0) return;
         // The stream path keeps the order of earlier output buffered in stdout.
-        if (!isatty_ && fd_ == STDOUT_FILENO) std::fflush(stdout);
+        if (!isatty_ && isStandardOutput_) std::fflush(stdout);
         writeAll(line);
     }
 
@@ -75,6 +92,7 @@ private:
     }
 
     const int fd_;
+    const bool isStandardOutput_;
     const bool isatty_;
 };
 

@@ -1,8 +1,10 @@
 #include "plog/ConsoleAppender.h"
 #include "plog/Log.h"
+#include "tests/support/AllocationCounter.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <fcntl.h>
 #include <string>
 #include <unistd.h>
@@ -116,4 +118,57 @@ TEST(Log, ConsoleAppenderWritesEachFormattedLineToItsOutput) {
         text.append(buffer, static_cast<std::size_t>(n));
     ::close(fds[0]);
     EXPECT_EQ(text, "1700000000.42 first 1234567\n5.999 " + std::string(3000, 'x') + "\n");
+}
+
+namespace {
+std::vector<std::string> removeSink(CollectingSink& sink) {
+    plog::get<0>()->editAppenders([&](std::vector<plog::IAppender*>& sinks) { std::erase(sinks, &sink); });
+    return sink.lines;
+}
+} // namespace
+
+// Records raised on an audio thread are written later, before the next record written elsewhere, in the
+// order they were raised; raising them allocates nothing.
+TEST(Log, AudioThreadRecordsAreWrittenLaterInOrder) {
+    CollectingSink sink;
+    plog::init<0>(plog::debug, &sink);
+    std::atomic<std::uint64_t> counter{7};
+    long allocations = 0;
+    {
+        plog::AudioThreadScope audioThread(3, &counter);
+        allocations = test_support::allocationsIn([] {
+            PLOGD << "HostInfo "
+                  << "buf size: " << std::uint64_t{511};
+            PLOGE << "declickFront len < 0!";
+            PLOGW << "gain " << 0.25 << ' ' << -3 << ' ' << true << std::string(" text");
+        });
+    }
+    EXPECT_EQ(allocations, 0);
+    EXPECT_TRUE(sink.lines.empty());
+    PLOGI << "after";
+    EXPECT_EQ(removeSink(sink),
+              (std::vector<std::string>{"DEBUG:HostInfo buf size: 511", "ERROR:declickFront len < 0!",
+                                        "WARN:gain 0.25 -3 1 text", "INFO:after"}));
+}
+
+// A full hand-over keeps what it holds and drops the rest; the next line tells how many.
+TEST(Log, FullHandOverTellsHowManyWereDropped) {
+    CollectingSink sink;
+    auto& logger = plog::init<0>(plog::debug, &sink);
+    constexpr std::size_t kCapacity = plog::Logger<0>::kHandOverCapacity;
+    {
+        plog::AudioThreadScope audioThread(0, nullptr);
+        for (std::size_t i = 0; i < kCapacity + 5; ++i) PLOGD << "r" << i;
+    }
+    logger.deliverHandedOver();
+    {
+        plog::AudioThreadScope audioThread(0, nullptr);
+        PLOGD << "later";
+    }
+    logger.deliverHandedOver();
+    const std::vector<std::string> lines = removeSink(sink);
+    ASSERT_EQ(lines.size(), kCapacity + 2);
+    for (std::size_t i = 0; i < kCapacity; ++i) EXPECT_EQ(lines[i], "DEBUG:r" + std::to_string(i));
+    EXPECT_EQ(lines[kCapacity], "WARN:log hand-over full: 5 records dropped");
+    EXPECT_EQ(lines[kCapacity + 1], "DEBUG:later");
 }

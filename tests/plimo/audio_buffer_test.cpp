@@ -1,6 +1,7 @@
 #include "plimo/AudioBuffer.h"
 
 #include "plog/Log.h"
+#include "tests/support/AllocationCounter.h"
 
 #include <gtest/gtest.h>
 
@@ -12,31 +13,6 @@
 #include <numeric>
 #include <string>
 #include <vector>
-
-// Counts heap allocations of this test program, so the tests can show where none happen.
-namespace {
-std::atomic<long> allocations{0};
-
-void* countedAlloc(std::size_t n) {
-    allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(n ? n : 1)) return p;
-    throw std::bad_alloc();
-}
-} // namespace
-
-void* operator new(std::size_t n) { return countedAlloc(n); }
-void* operator new[](std::size_t n) { return countedAlloc(n); }
-void* operator new(std::size_t n, const std::nothrow_t&) noexcept {
-    allocations.fetch_add(1, std::memory_order_relaxed);
-    return std::malloc(n ? n : 1);
-}
-void* operator new[](std::size_t n, const std::nothrow_t& t) noexcept { return operator new(n, t); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
-void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
-void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); }
 
 namespace {
 
@@ -122,28 +98,30 @@ TEST_F(AudioBufferTest, ShapeChangesKeepElementsInPlace) {
 TEST_F(AudioBufferTest, GrowingWithinCapacityDoesNotAllocate) {
     AudioBuffer b = owning(1, 1024);
     double* const first = b.getChanPtr(0);
-    const long before = allocations.load();
-    b.setNumFrames(1024);
-    b.setNumFrames(64);
-    b.setNumFrames(1024);
-    b.setNumChannels(0);
-    b.setNumChannels(1);
-    EXPECT_EQ(allocations.load(), before);
+    EXPECT_EQ(test_support::allocationsIn([&] {
+                  b.setNumFrames(1024);
+                  b.setNumFrames(64);
+                  b.setNumFrames(1024);
+                  b.setNumChannels(0);
+                  b.setNumChannels(1);
+              }),
+              0);
     EXPECT_EQ(b.getChanPtr(0), first);
 
     // Reserved off-line, a later grow on the audio thread finds the room.
     b.reserve(2, 4096);
-    const long reserved = allocations.load();
-    b.setNumFrames(4096);
-    b.setNumChannels(2);
-    EXPECT_EQ(allocations.load(), reserved);
+    EXPECT_EQ(test_support::allocationsIn([&] {
+                  b.setNumFrames(4096);
+                  b.setNumChannels(2);
+              }),
+              0);
     EXPECT_EQ(b.getChanPtr(1), b.getChanPtr(0) + 4096);
 }
 
 TEST_F(AudioBufferTest, WrappersDoNotAllocate) {
     AudioBuffer b = owning(2, 256);
     double* ptrs[2] = {b.getChanPtr(0), b.getChanPtr(1)};
-    const long before = allocations.load();
+    test_support::AllocationCounter counter;
     {
         AudioBuffer w = AudioBuffer::wrap(ptrs, 2, 100);
         AudioBuffer v = b.view(100);
@@ -154,7 +132,7 @@ TEST_F(AudioBufferTest, WrappersDoNotAllocate) {
         v.copyContentFrom(w);
         w.copyTo(ptrs, 2, 100);
     }
-    EXPECT_EQ(allocations.load(), before);
+    EXPECT_EQ(counter.count(), 0);
     EXPECT_EQ(records(), Records{});
 }
 
@@ -368,14 +346,24 @@ TEST_F(AudioBufferTest, MovesKeepWhatTheBufferIs) {
     EXPECT_EQ(target.getChanPtr(1), samples + 64);
 }
 
-TEST_F(AudioBufferTest, ShapeThatCannotBeHeldKeepsTheBuffer) {
+// A shape that cannot be allocated throws, and the buffer keeps its shape and samples.
+TEST_F(AudioBufferTest, ShapeThatCannotBeHeldThrowsAndKeepsTheBuffer) {
     AudioBuffer b;
-    b.setNumFrames(std::numeric_limits<std::uint64_t>::max());
+    b.getChanPtr(1)[511] = 0.5;
+    EXPECT_THROW(b.setNumFrames(std::numeric_limits<std::uint64_t>::max()), std::bad_alloc);
+    EXPECT_THROW(b.reserve(16, std::numeric_limits<std::uint64_t>::max() / 8), std::bad_alloc);
+    {
+        test_support::FailingAllocations noMemory(0);
+        EXPECT_THROW(b.setNumFrames(4096), std::bad_alloc);
+        EXPECT_THROW(b.setNumChannels(16), std::bad_alloc);
+        EXPECT_EQ(noMemory.failed(), 2);
+    }
     EXPECT_EQ(b.getNumFrames(), 512u);
     EXPECT_EQ(b.getNumChans(), 2u);
-    const Records r = records();
-    ASSERT_EQ(r.size(), 1u);
-    EXPECT_EQ(r[0].rfind("ERROR AudioBuffer::resize: cannot hold 2 chans of ", 0), 0u) << r[0];
+    EXPECT_EQ(b.getChanPtr(1), b.getChanPtr(0) + 512);
+    EXPECT_EQ(b.getChanPtr(1)[511], 0.5);
+    EXPECT_EQ(b.getChanPtr(2), nullptr);
+    EXPECT_EQ(records(), Records{});
 }
 
 TEST_F(AudioBufferTest, RecordsFollowTheLoggerSeverity) {

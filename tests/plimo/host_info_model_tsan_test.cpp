@@ -8,6 +8,7 @@
 
 #include <array>
 #include <atomic>
+#include <cmath>
 #include <cstdint>
 #include <latch>
 #include <thread>
@@ -102,11 +103,21 @@ TEST(HostInfoModelConcurrency, AudioResetAndEditorThreadsShareTheModel) {
     EXPECT_GT(plugin.refreshRequests.load(), 0);
     EXPECT_GT(sink.records.load(), 0);
 
-    // Once every thread is done, the editor sees the last block's values.
+    // The reset thread may store a sample position or rate it read before the audio thread's last block
+    // after that block: the model then holds a value an earlier block saw, never another one.
     const auto last = model.takeChanges();
     EXPECT_EQ(last.bufSize, blockSize(lastBlock));
-    EXPECT_EQ(last.sampleRate, static_cast<std::uint64_t>(plugin.GetSampleRate()));
+    EXPECT_TRUE(last.sampleRate == 44100u || last.sampleRate == 48000u) << last.sampleRate;
     EXPECT_EQ(last.inputChans, plugin.inputs[1].load() ? 2u : 1u);
     EXPECT_EQ(last.outputChans, 2u);
-    EXPECT_EQ(last.lastSamplePosition, static_cast<float>(lastBlock * 64.0));
+    const float position = last.lastSamplePosition;
+    EXPECT_TRUE(position >= 0.0f && position <= static_cast<float>(lastBlock * 64.0) &&
+                std::fmod(position, 64.0f) == 0.0f)
+        << position;
+
+    // The next block brings every value up to the host's.
+    model.updateBufSize(blockSize(lastBlock));
+    const auto next = model.takeChanges();
+    EXPECT_EQ(next.sampleRate, static_cast<std::uint64_t>(plugin.GetSampleRate()));
+    EXPECT_EQ(next.lastSamplePosition, static_cast<float>(lastBlock * 64.0));
 }

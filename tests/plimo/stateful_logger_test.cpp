@@ -227,6 +227,38 @@ TEST_F(StatefulLoggerTest, TwoInstancesWriteEveryRecordWithTheirOwnNumbers) {
     EXPECT_EQ(afterTime(lines[3]), stamp("    20", "1") + "ERROR  two\n");
 }
 
+// A record raised on an instance's audio thread is written later, with the block counter and time of its
+// raising in that instance's line; other instances' lines carry their own counters as always.
+TEST_F(StatefulLoggerTest, AudioThreadRecordsKeepTheirBlockCounterAndTime) {
+    LoggerInstance first(0, pipe.writeEnd());
+    LoggerInstance second(1, pipe.writeEnd());
+    first.blockCounter = 10;
+    second.blockCounter = 20;
+    const std::int64_t raised = nowMs();
+    {
+        plog::AudioThreadScope audioThread(0, &first.blockCounter);
+        PLOGD << "HostInfo "
+              << "buf size: " << 511;
+        first.blockCounter = 11;
+        PLOGE << "declickFront len < 0!";
+    }
+    EXPECT_TRUE(pipe.lines().empty());
+    first.blockCounter = 30;
+    ::usleep(20000);
+    plog::get<0>()->deliverHandedOver();
+
+    const auto lines = pipe.lines();
+    ASSERT_EQ(lines.size(), 4u);
+    EXPECT_EQ(afterTime(lines[0]), stamp("    10", "0") + "DEBUG  HostInfo buf size: 511\n");
+    EXPECT_EQ(afterTime(lines[1]), stamp("    20", "1") + "DEBUG  HostInfo buf size: 511\n");
+    EXPECT_EQ(afterTime(lines[2]), stamp("    11", "0") + "ERROR  declickFront len < 0!\n");
+    EXPECT_EQ(afterTime(lines[3]), stamp("    20", "1") + "ERROR  declickFront len < 0!\n");
+    bool matched = false;
+    for (std::int64_t ms = raised; ms <= raised + 10 && !matched; ++ms)
+        matched = lines[0].compare(0, 12, zoneClock(ms)) == 0;
+    EXPECT_TRUE(matched) << lines[0];
+}
+
 TEST_F(StatefulLoggerTest, RemovalMovesTheLastSinkIntoTheFreedPlace) {
     auto a = std::make_unique<LoggerInstance>(0, pipe.writeEnd());
     auto b = std::make_unique<LoggerInstance>(1, pipe.writeEnd());

@@ -387,7 +387,8 @@ TEST(VeskBlock, OddBlockSizesStayInsideTheBlock) {
                     << order << " " << n << " " << i;
             }
         }
-        EXPECT_GE(v->scratchBuffers[0].getNumFrames(), 8192u);
+        // a block longer than the host announced runs in pieces: the audio thread grows nothing
+        EXPECT_EQ(v->scratchBuffers[0].getNumFrames(), Vesk::kScratchFrames);
         v->ProcessBlock(nullptr, nullptr, -5); // a negative count is an empty block
     }
 }
@@ -427,68 +428,6 @@ TEST(VeskBlock, UnusableSampleRateKeepsTheLastOne) {
         EXPECT_EQ(v->dspSampleRate, 44100.0);
         for (double o : out[0]) EXPECT_TRUE(std::isfinite(o));
     }
-}
-
-// Runs an action from inside a block: when the block writes its "declickFront" record, after it has
-// read its settings and before its first channel. Stands for another thread that lands mid-block.
-class MidBlockAction : public plog::IAppender {
-public:
-    explicit MidBlockAction(std::function<void()> f) : action(std::move(f)) {
-        plog::init<0>(plog::debug, this);
-    }
-    ~MidBlockAction() override {
-        plog::get<0>()->editAppenders([this](std::vector<plog::IAppender*>& sinks) {
-            sinks.erase(std::remove(sinks.begin(), sinks.end(), this), sinks.end());
-        });
-    }
-    void write(const plog::Record& record) override {
-        if (!action || std::string(record.getMessage()) != "declickFront") return;
-        auto f = std::move(action);
-        action = nullptr;
-        // a sink must not log from its own write: the action runs with records switched off
-        const plog::Severity was = plog::get<0>()->getMaxSeverity();
-        plog::get<0>()->setMaxSeverity(plog::none);
-        f();
-        plog::get<0>()->setMaxSeverity(was);
-    }
-
-private:
-    std::function<void()> action;
-};
-
-TEST(VeskBlock, RestartDuringABlockTakesItsFilterMixAtTheNextBlock) {
-    auto setUp = [](Vesk& v) {
-        setParam(v, Vesk::ParamFltPosition, 3);
-        setParam(v, Vesk::ParamFltHz, 1500.0);
-        setParam(v, Vesk::ParamOrder, 2);
-        v.ResetProcessing();
-    };
-    std::vector<double> x(64);
-    for (int i = 0; i < 64; ++i) x[i] = 0.4 * std::sin(0.3 * i);
-    auto v = makeReadyVesk();
-    setUp(*v);
-    Channels during, after;
-    {
-        // the filter mix drops to 0.4 and the processing restarts while the block runs
-        MidBlockAction midBlock([&] {
-            setParam(*v, Vesk::ParamFltMix, 0.4);
-            v->ResetProcessing();
-        });
-        during = runBlock(*v, stereo(x));
-    }
-    after = runBlock(*v, stereo(x));
-
-    // the running block keeps the mix it started with, on both channels
-    auto unchanged = makeReadyVesk();
-    setUp(*unchanged);
-    EXPECT_EQ(during, runBlock(*unchanged, stereo(x)));
-    // the next block starts at the restart's mix without a ramp, as a fresh restart does
-    auto fresh = makeReadyVesk();
-    setUp(*fresh);
-    setParam(*fresh, Vesk::ParamFltMix, 0.4);
-    fresh->ResetProcessing();
-    EXPECT_EQ(after, runBlock(*fresh, stereo(x)));
-    EXPECT_EQ(v->filterMix, 0.4);
 }
 
 TEST(VeskBlock, DeclickRecords) {

@@ -102,4 +102,90 @@ TEST(VeskHandover, AutomationEditsBurstsAndResetsAtOnce) {
     EXPECT_EQ(v->filterMix, 0.0);
 }
 
+// A restart (with a new filter mix) from another thread, landing before, during or after a block: the next
+// block after the restart is the first block of a fresh restart, whenever the restart landed.
+TEST(VeskHandover, RestartAroundABlockTakesEffectWhole) {
+    auto setUp = [](Vesk& v) {
+        setParam(v, Vesk::ParamFltPosition, 3);
+        setParam(v, Vesk::ParamFltHz, 1500.0);
+        setParam(v, Vesk::ParamOrder, 2);
+        v.ResetProcessing();
+    };
+    const Channels x(2, [] {
+        std::vector<double> s(256);
+        for (int i = 0; i < 256; ++i) s[i] = 0.4 * std::sin(0.3 * i);
+        return s;
+    }());
+    auto fresh = makeReadyVesk();
+    setUp(*fresh);
+    setParam(*fresh, Vesk::ParamFltMix, 0.4);
+    fresh->ResetProcessing();
+    const Channels freshFirst = runBlock(*fresh, x);
+    const Channels freshSecond = runBlock(*fresh, x);
+
+    for (int round = 0; round < 100; ++round) {
+        auto v = makeReadyVesk();
+        setUp(*v);
+        std::atomic<bool> go{false};
+        std::thread restart([&] {
+            while (!go.load()) std::this_thread::yield();
+            setParam(*v, Vesk::ParamFltMix, 0.4);
+            v->ResetProcessing();
+        });
+        go.store(true);
+        const Channels during = runBlock(*v, x);
+        restart.join();
+        const Channels after = runBlock(*v, x);
+        // the restart came before the block took its requests, or the next block carries it out
+        EXPECT_TRUE((during == freshFirst && after == freshSecond) || after == freshFirst) << round;
+        EXPECT_EQ(v->filterMix, 0.4);
+    }
+}
+
+// The host announces ever larger blocks while blocks of every size run and the idle tick polls: the audio
+// thread takes the buffers prepared for it and never allocates, and each set it replaced is freed off it.
+TEST(VeskHandover, LargerBuffersArriveWhileBlocksRun) {
+    auto v = makeReadyVesk();
+    std::atomic<bool> stop{false};
+    std::atomic<bool> allFinite{true};
+    std::thread audio([&] {
+        std::vector<double> in[2], out[2];
+        for (int c = 0; c < 2; ++c) {
+            in[c].assign(8192, 0.3);
+            out[c].assign(8192, 0.0);
+        }
+        double* ins[2] = {in[0].data(), in[1].data()};
+        double* outs[2] = {out[0].data(), out[1].data()};
+        for (int b = 0; !stop.load(); ++b) {
+            const int n = 1 + (b * 1237) % 8192;
+            for (int c = 0; c < 2; ++c) std::fill_n(in[c].begin(), n, 0.3 * std::sin(0.1 * b));
+            v->ProcessBlock(ins, outs, n);
+            for (int c = 0; c < 2; ++c) {
+                for (int i = 0; i < n; ++i) {
+                    if (!std::isfinite(out[c][i])) allFinite.store(false);
+                }
+            }
+        }
+    });
+    std::thread idle([&] {
+        while (!stop.load()) {
+            v->PollUIRefresh();
+            std::this_thread::yield();
+        }
+    });
+    for (int size = 1024; size <= 8192; size += 512) {
+        v->SetBlockSize(size);
+        v->ResetProcessing();
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    stop.store(true);
+    audio.join();
+    idle.join();
+    EXPECT_TRUE(allFinite.load());
+    v->PollUIRefresh();
+    runBlock(*v, Channels(2, std::vector<double>(16, 0.1)));
+    EXPECT_EQ(v->scratchBuffers[0].getNumFrames(), 8192u);
+    EXPECT_EQ(v->filterScratch.getNumFrames(), 8192u);
+}
+
 } // namespace

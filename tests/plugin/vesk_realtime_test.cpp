@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 
 using namespace vesk_test;
 
@@ -30,22 +31,36 @@ struct Buffers {
     }
 };
 
+// Also when the host varies its block size: the "buf size" record of every block is written later, off
+// the audio thread, in order.
 TEST(VeskRealtime, SteadyStateAllocatesNothing) {
+    LogCapture log;
     auto v = makeReadyVesk();
     setParam(*v, Vesk::ParamOrder, 15);
     setParam(*v, Vesk::ParamCompStages, 1);
     setParam(*v, Vesk::ParamFltPosition, 3);
     Buffers run(512);
+    auto frames = [](int b) { return b % 2 == 0 ? 512 : 511; };
     for (int b = 0; b < 4; ++b) {
         run.fill(b);
-        v->ProcessBlock(run.ins, run.outs, 512);
+        v->ProcessBlock(run.ins, run.outs, frames(b));
     }
-    test_support::AllocationCounter counter;
+    v->PollUIRefresh();
+    const std::size_t before = log.entries().size();
+    {
+        test_support::AllocationCounter counter;
+        for (int b = 0; b < 200; ++b) {
+            run.fill(b);
+            v->ProcessBlock(run.ins, run.outs, frames(b));
+        }
+        EXPECT_EQ(counter.count(), 0);
+    }
+    v->PollUIRefresh();
+    const auto entries = log.entries();
+    ASSERT_EQ(entries.size(), before + 200);
     for (int b = 0; b < 200; ++b) {
-        run.fill(b);
-        v->ProcessBlock(run.ins, run.outs, 512);
+        EXPECT_EQ(entries[before + b].message, "HostInfo buf size: " + std::to_string(frames(b))) << b;
     }
-    EXPECT_EQ(counter.count(), 0);
 }
 
 TEST(VeskRealtime, ParameterChangesEveryBlockAllocateNothing) {

@@ -9,9 +9,22 @@
 namespace {
 thread_local bool counting = false;
 thread_local long allocations = 0;
+thread_local bool failing = false;
+thread_local long allowedBeforeFailing = 0;
+thread_local long failuresLeft = 0;
+thread_local long failedAllocations = 0;
 
 void* countedAlloc(std::size_t size) noexcept {
     if (counting) ++allocations;
+    if (failing) {
+        if (allowedBeforeFailing > 0) {
+            --allowedBeforeFailing;
+        } else if (failuresLeft != 0) {
+            if (failuresLeft > 0) --failuresLeft;
+            ++failedAllocations;
+            return nullptr;
+        }
+    }
     return std::malloc(size ? size : 1);
 }
 
@@ -42,5 +55,16 @@ AllocationCounter::AllocationCounter() {
 AllocationCounter::~AllocationCounter() { counting = false; }
 
 long AllocationCounter::count() const { return allocations; }
+
+FailingAllocations::FailingAllocations(long succeedFirst, long failures) {
+    allowedBeforeFailing = succeedFirst;
+    failuresLeft = failures;
+    failedAllocations = 0;
+    failing = true;
+}
+
+FailingAllocations::~FailingAllocations() { failing = false; }
+
+long FailingAllocations::failed() const { return failedAllocations; }
 
 } // namespace test_support

@@ -1,5 +1,5 @@
-// Counts the heap allocations made on the calling thread: a test program that uses it replaces the
-// global operator new (linking this library does that).
+// Counts, or makes fail, the heap allocations of the calling thread: a test program that uses it replaces
+// the global operator new (linking this library does that).
 #pragma once
 
 namespace test_support {
@@ -13,6 +13,20 @@ public:
 
     // Allocations on this thread since construction.
     long count() const;
+};
+
+// Makes heap allocations on the calling thread fail (operator new throws std::bad_alloc, the nothrow forms
+// give null) for the life of the object: after the first succeedFirst of them, the next failures ones
+// (a negative count: all).
+class FailingAllocations {
+public:
+    explicit FailingAllocations(long succeedFirst, long failures = -1);
+    ~FailingAllocations();
+    FailingAllocations(const FailingAllocations&) = delete;
+    FailingAllocations& operator=(const FailingAllocations&) = delete;
+
+    // Allocations refused so far.
+    long failed() const;
 };
 
 // Runs f with counting on; gives the number of allocations it made on this thread.

@@ -30,6 +30,15 @@ Channels makeSignal(int channels, int frames, int seed) {
 ModuleRender::ModuleRender(const LoadedModule& module, double rate, int channels, int32 precision,
                            int maxBlock, FUnknown* context)
     : instance(module, context), channels(channels), precision(precision) {
+    setUp(rate, maxBlock);
+}
+
+ModuleRender::ModuleRender(Vst::IComponent* created, double rate, int channels, int32 precision, int maxBlock)
+    : instance(created), channels(channels), precision(precision) {
+    setUp(rate, maxBlock);
+}
+
+void ModuleRender::setUp(double rate, int maxBlock) {
     SpeakerArrangement arr = channels == 1 ? SpeakerArr::kMono : SpeakerArr::kStereo;
     EXPECT_EQ(instance.processor->setBusArrangements(&arr, 1, &arr, 1), kResultTrue);
     ProcessSetup setup{kRealtime, precision, maxBlock, rate};

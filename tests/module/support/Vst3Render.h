@@ -29,6 +29,9 @@ class ModuleRender {
 public:
     ModuleRender(const LoadedModule& module, double rate, int channels, Steinberg::int32 precision,
                  int maxBlock, Steinberg::FUnknown* context = nullptr);
+    // With a component the factory made (see Instance).
+    ModuleRender(Steinberg::Vst::IComponent* created, double rate, int channels, Steinberg::int32 precision,
+                 int maxBlock);
     ~ModuleRender();
 
     // Processes one block with the changes; in place when asked (outputs are the input buffers).
@@ -38,6 +41,9 @@ public:
     int channels;
     Steinberg::int32 precision;
     veskhost::vst3::ParameterChanges inputChanges, outputChanges;
+
+private:
+    void setUp(double rate, int maxBlock);
 };
 
 // The state the component writes (getState), and a load of bytes through setState with a stream that

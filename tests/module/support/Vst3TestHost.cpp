@@ -110,14 +110,23 @@ tresult PLUGIN_API RecordingHandler::queryInterface(const TUID iid, void** obj) 
     return kNoInterface;
 }
 
-Instance::Instance(const LoadedModule& module, FUnknown* context) {
+namespace {
+Vst::IComponent* createComponent(const LoadedModule& module) {
     void* obj = nullptr;
     if (!module.factory() || module.factory()->createInstance(reinterpret_cast<const char*>(kClassIdBytes),
                                                               Vst::IComponent::iid, &obj) != kResultOk) {
         ADD_FAILURE() << "no instance";
-        return;
+        return nullptr;
     }
-    component = static_cast<Vst::IComponent*>(obj);
+    return static_cast<Vst::IComponent*>(obj);
+}
+} // namespace
+
+Instance::Instance(const LoadedModule& module, FUnknown* context)
+    : Instance(createComponent(module), context) {}
+
+Instance::Instance(Vst::IComponent* created, FUnknown* context) : component(created) {
+    if (!component) return;
     EXPECT_EQ(component->initialize(context), kResultOk);
     void* p = nullptr;
     EXPECT_EQ(component->queryInterface(Vst::IAudioProcessor::iid, &p), kResultOk);

@@ -65,6 +65,8 @@ public:
 // One instance: the component with its processor and controller interfaces (one object here).
 struct Instance {
     explicit Instance(const LoadedModule& module, Steinberg::FUnknown* context = nullptr);
+    // Takes over a component the factory made, with its reference.
+    explicit Instance(Steinberg::Vst::IComponent* created, Steinberg::FUnknown* context = nullptr);
     ~Instance();
     Instance(const Instance&) = delete;
     Instance& operator=(const Instance&) = delete;

@@ -47,11 +47,13 @@ void LogCapture::write(const plog::Record& record) {
 }
 
 std::vector<LogCapture::Entry> LogCapture::entries() const {
+    plog::get<0>()->deliverHandedOver();
     std::lock_guard lock(mutex);
     return recorded;
 }
 
 int LogCapture::count(const std::string& message) const {
+    plog::get<0>()->deliverHandedOver();
     std::lock_guard lock(mutex);
     return static_cast<int>(std::count_if(recorded.begin(), recorded.end(),
                                           [&](const Entry& e) { return e.message == message; }));
