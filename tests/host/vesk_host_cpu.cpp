@@ -1,7 +1,7 @@
 // The module runs on an x86-64 processor without AVX2: vesk-host renders through it under user-mode
 // emulation of such a processor (qemu-x86_64 -cpu Westmere), and the output is finite and matches the
 // native render. Skipped where qemu-x86_64 is not installed (scripts/setup installs it).
-#include "host/AudioFile.h"
+#include "host/AudioFileReader.h"
 
 #include <gtest/gtest.h>
 
