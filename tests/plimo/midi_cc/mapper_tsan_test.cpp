@@ -136,6 +136,16 @@ TEST(MapperThreads, AudioEditorAndStateThreadsShareTheMap) {
 
     editor.join();
     state.join();
+    // one more learn with nothing else changing the mapper, so at least one completes whatever the
+    // interleaving above gave
+    ClosingControl last(&badCalls);
+    mapper.setListeningParam(0);
+    mapper.setLearningForParam(0, &last);
+    for (int i = 0; i < 10'000'000 && last.told == 0; ++i) {
+        mapper.applyCompletedLearn();
+        std::this_thread::yield();
+    }
+    mapper.forgetLearnTarget(&last);
     stop.store(true, std::memory_order_release);
     audio.join();
 
