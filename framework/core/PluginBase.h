@@ -7,6 +7,11 @@
 namespace iplug {
 using PluginBase = IPlugVST3;
 }
+#elif !defined(VESK_USE_TEST_BASE) && defined(VESK_FORMAT_VST2) && __has_include("framework/vst2/IPlugVST2.h")
+#include "framework/vst2/IPlugVST2.h"
+namespace iplug {
+using PluginBase = IPlugVST2;
+}
 #else
 #include "framework/core/IPlugTestBase.h"
 namespace iplug {
