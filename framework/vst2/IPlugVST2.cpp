@@ -44,7 +44,8 @@ IPlugVST2::IPlugVST2(const InstanceInfo& info, const Config& config)
       IPlugProcessor(config),
       mHostCallback(reinterpret_cast<HostCallback>(info.vst2HostCallback)),
       mMainThread(std::this_thread::get_id()),
-      mPresets(static_cast<std::size_t>(std::max(config.nPresets, 0))) {
+      mPresets(static_cast<std::size_t>(std::max(config.nPresets, 0))),
+      mPendingEdits(std::make_unique<PendingEdit[]>(static_cast<std::size_t>(std::max(config.nParams, 0)))) {
     mAEffect.magic = kEffectMagic;
     mAEffect.dispatcher = &IPlugVST2::dispatcherProc;
     mAEffect.process = &IPlugVST2::processProc;
@@ -80,35 +81,33 @@ VstIntPtr IPlugVST2::callHost(int opcode, int index, VstIntPtr value, void* ptr,
 // --- host edit notifications -------------------------------------------------------------------
 
 void IPlugVST2::BeginInformHostOfParamChange(int paramIdx) {
-    if (processingInstance == this)
-        mEditEvents.Push({EditKind::Begin, paramIdx, 0.0f});
-    else
-        callHost(audioMasterBeginEdit, paramIdx, 0, nullptr, 0.0f);
+    // inside processing the bracket is made by the main thread around the latest value
+    if (processingInstance != this) callHost(audioMasterBeginEdit, paramIdx, 0, nullptr, 0.0f);
 }
 
 void IPlugVST2::InformHostOfParamChange(int paramIdx, double normalizedValue) {
     const auto value = static_cast<float>(normalizedValue);
-    if (processingInstance == this)
-        mEditEvents.Push({EditKind::Value, paramIdx, value});
-    else
+    if (processingInstance != this) {
         callHost(audioMasterAutomate, paramIdx, 0, nullptr, value);
+    } else if (paramIdx >= 0 && paramIdx < NParams()) {
+        PendingEdit& edit = mPendingEdits[static_cast<std::size_t>(paramIdx)];
+        edit.value.store(value, std::memory_order_relaxed);
+        edit.pending.store(true, std::memory_order_release);
+    }
 }
 
 void IPlugVST2::EndInformHostOfParamChange(int paramIdx) {
-    if (processingInstance == this)
-        mEditEvents.Push({EditKind::End, paramIdx, 0.0f});
-    else
-        callHost(audioMasterEndEdit, paramIdx, 0, nullptr, 0.0f);
+    if (processingInstance != this) callHost(audioMasterEndEdit, paramIdx, 0, nullptr, 0.0f);
 }
 
 void IPlugVST2::DrainProcessorToEditorQueues() {
-    EditEvent edit{};
-    while (mEditEvents.Pop(edit)) {
-        switch (edit.kind) {
-        case EditKind::Begin: callHost(audioMasterBeginEdit, edit.paramIdx, 0, nullptr, 0.0f); break;
-        case EditKind::Value: callHost(audioMasterAutomate, edit.paramIdx, 0, nullptr, edit.value); break;
-        case EditKind::End: callHost(audioMasterEndEdit, edit.paramIdx, 0, nullptr, 0.0f); break;
-        }
+    for (int i = 0; i < NParams(); ++i) {
+        PendingEdit& edit = mPendingEdits[static_cast<std::size_t>(i)];
+        // a value stored after the exchange is told now or at the next drain, never lost
+        if (!edit.pending.exchange(false, std::memory_order_acquire)) continue;
+        callHost(audioMasterBeginEdit, i, 0, nullptr, 0.0f);
+        callHost(audioMasterAutomate, i, 0, nullptr, edit.value.load(std::memory_order_relaxed));
+        callHost(audioMasterEndEdit, i, 0, nullptr, 0.0f);
     }
 }
 

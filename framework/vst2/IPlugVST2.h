@@ -12,6 +12,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <memory>
 #include <thread>
 #include <vector>
 
@@ -20,8 +21,9 @@ namespace iplug {
 // Threads: the constructing thread is the main thread. setParameter and getParameter may come from any
 // thread. processReplacing, processDoubleReplacing and the event opcode come from the audio thread;
 // MIDI events are kept (fixed capacity) until the next process call and handed over at its start.
-// Host edit notifications made inside processing wait in a queue that the main thread empties at its
-// next call into the wrapper; those made on the main thread reach the host at once.
+// Host edit notifications made inside processing are kept per parameter (the latest value) until the
+// main thread's next call into the wrapper, which tells the host one begin-edit, automate and end-edit
+// per changed parameter; those made on the main thread reach the host at once.
 class IPlugVST2 : public IPlugAPIBase, public IPlugProcessor {
 public:
     static constexpr int kMaxMidiEvents = 1024;
@@ -44,11 +46,10 @@ protected:
     void DrainProcessorToEditorQueues() override;
 
 private:
-    enum class EditKind : unsigned char { Begin, Value, End };
-    struct EditEvent {
-        EditKind kind;
-        int paramIdx;
-        float value;
+    // The latest value of a parameter edited inside processing, not yet told to the host.
+    struct PendingEdit {
+        std::atomic<float> value{0.0f};
+        std::atomic<bool> pending{false};
     };
 
     static VstIntPtr dispatcherProc(AEffect* effect, int opcode, int index, VstIntPtr value, void* ptr,
@@ -103,7 +104,7 @@ private:
     // MIDI events from the event opcode, delivered at the start of the next block
     SPSCQueue<IMidiMsg, kMaxMidiEvents> mMidiIn;
     // host edits made inside processing, for the main thread
-    SPSCQueue<EditEvent, 1024> mEditEvents;
+    std::unique_ptr<PendingEdit[]> mPendingEdits;
 };
 
 } // namespace iplug
