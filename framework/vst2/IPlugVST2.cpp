@@ -12,14 +12,6 @@ namespace iplug {
 
 namespace {
 
-// The instance whose process call runs on this thread, if any.
-thread_local const IPlugVST2* processingInstance = nullptr;
-
-struct ProcessingScope {
-    explicit ProcessingScope(const IPlugVST2* instance) { processingInstance = instance; }
-    ~ProcessingScope() { processingInstance = nullptr; }
-};
-
 // Largest chunk the wrapper takes from a host.
 constexpr VstIntPtr kMaxChunkBytes = 16 * 1024 * 1024;
 
@@ -40,15 +32,14 @@ bool isMonoOrStereo(const VstSpeakerArrangement* arr) {
 } // namespace
 
 IPlugVST2::IPlugVST2(const InstanceInfo& info, const Config& config)
-    : IPlugAPIBase(config),
-      IPlugProcessor(config),
+    : IPlugWrapperCore(config, "VST2"),
       mHostCallback(reinterpret_cast<HostCallback>(info.vst2HostCallback)),
       mMainThread(std::this_thread::get_id()),
-      mPresets(static_cast<std::size_t>(std::max(config.nPresets, 0))),
-      mPendingEdits(std::make_unique<PendingEdit[]>(static_cast<std::size_t>(std::max(config.nParams, 0)))) {
+      mPresets(static_cast<std::size_t>(std::max(config.nPresets, 0))) {
     mAEffect.magic = kEffectMagic;
     mAEffect.dispatcher = &IPlugVST2::dispatcherProc;
-    mAEffect.process = &IPlugVST2::processProc;
+    // hosts of 2.4 call processReplacing; the old accumulating entry gets the same behaviour
+    mAEffect.process = &IPlugVST2::processReplacingProc;
     mAEffect.setParameter = &IPlugVST2::setParameterProc;
     mAEffect.getParameter = &IPlugVST2::getParameterProc;
     mAEffect.processReplacing = &IPlugVST2::processReplacingProc;
@@ -63,13 +54,14 @@ IPlugVST2::IPlugVST2(const InstanceInfo& info, const Config& config)
     mAEffect.initialDelay = config.latency;
     mAEffect.object = this;
     mAEffect.uniqueID = config.uniqueID;
-    mAEffect.version = config.vendorVersion;
-
+    mAEffect.version = Vst2Version(config.vendorVersion);
     mNumInputs = MaxNChannels(kInput);
     mNumOutputs = MaxNChannels(kOutput);
-    SetChannelConnections(kInput, 0, mNumInputs, true);
-    SetChannelConnections(kOutput, 0, mNumOutputs, true);
-    prepareBuffers(kDefaultBlockSize);
+}
+
+int IPlugVST2::Vst2Version(int packedVersion) {
+    const auto v = static_cast<unsigned>(packedVersion);
+    return static_cast<int>((v >> 16) * 10000 + ((v >> 8) & 0xFFu) * 100 + (v & 0xFFu));
 }
 
 IPlugVST2::~IPlugVST2() { mAEffect.object = nullptr; }
@@ -80,34 +72,13 @@ VstIntPtr IPlugVST2::callHost(int opcode, int index, VstIntPtr value, void* ptr,
 
 // --- host edit notifications -------------------------------------------------------------------
 
-void IPlugVST2::BeginInformHostOfParamChange(int paramIdx) {
-    // inside processing the bracket is made by the main thread around the latest value
-    if (processingInstance != this) callHost(audioMasterBeginEdit, paramIdx, 0, nullptr, 0.0f);
-}
-
-void IPlugVST2::InformHostOfParamChange(int paramIdx, double normalizedValue) {
-    const auto value = static_cast<float>(normalizedValue);
-    if (processingInstance != this) {
-        callHost(audioMasterAutomate, paramIdx, 0, nullptr, value);
-    } else if (paramIdx >= 0 && paramIdx < NParams()) {
-        PendingEdit& edit = mPendingEdits[static_cast<std::size_t>(paramIdx)];
-        edit.value.store(value, std::memory_order_relaxed);
-        edit.pending.store(true, std::memory_order_release);
-    }
-}
-
-void IPlugVST2::EndInformHostOfParamChange(int paramIdx) {
-    if (processingInstance != this) callHost(audioMasterEndEdit, paramIdx, 0, nullptr, 0.0f);
-}
-
-void IPlugVST2::DrainProcessorToEditorQueues() {
-    for (int i = 0; i < NParams(); ++i) {
-        PendingEdit& edit = mPendingEdits[static_cast<std::size_t>(i)];
-        // a value stored after the exchange is told now or at the next drain, never lost
-        if (!edit.pending.exchange(false, std::memory_order_acquire)) continue;
-        callHost(audioMasterBeginEdit, i, 0, nullptr, 0.0f);
-        callHost(audioMasterAutomate, i, 0, nullptr, edit.value.load(std::memory_order_relaxed));
-        callHost(audioMasterEndEdit, i, 0, nullptr, 0.0f);
+void IPlugVST2::SendHostEdit(HostEditKind kind, int paramIdx, double normalizedValue) {
+    switch (kind) {
+    case HostEditKind::Begin: callHost(audioMasterBeginEdit, paramIdx, 0, nullptr, 0.0f); break;
+    case HostEditKind::Value:
+        callHost(audioMasterAutomate, paramIdx, 0, nullptr, static_cast<float>(normalizedValue));
+        break;
+    case HostEditKind::End: callHost(audioMasterEndEdit, paramIdx, 0, nullptr, 0.0f); break;
     }
 }
 
@@ -134,10 +105,7 @@ VstIntPtr IPlugVST2::dispatcherProc(AEffect* effect, int opcode, int index, VstI
 
 void IPlugVST2::setParameterProc(AEffect* effect, int index, float value) {
     IPlugVST2* plug = instanceOf(effect);
-    if (!plug || !plug->GetParam(index) || !std::isfinite(value)) return;
-    const double normalized = std::clamp(static_cast<double>(value), 0.0, 1.0);
-    plug->GetParam(index)->SetNormalized(normalized);
-    plug->OnParamChange(index, kHost, -1);
+    if (!plug || !plug->ApplyHostParamChange(index, value, -1)) return;
     plug->SendParameterValueFromAPI(index, plug->GetParam(index)->GetNormalized());
     plug->idleFromMainThread();
 }
@@ -149,16 +117,16 @@ float IPlugVST2::getParameterProc(AEffect* effect, int index) {
     return static_cast<float>(plug->GetParam(index)->GetNormalized());
 }
 
-void IPlugVST2::processProc(AEffect* effect, float** inputs, float** outputs, int frames) {
-    if (IPlugVST2* plug = instanceOf(effect)) plug->processBuffers(inputs, outputs, frames, true);
-}
-
 void IPlugVST2::processReplacingProc(AEffect* effect, float** inputs, float** outputs, int frames) {
-    if (IPlugVST2* plug = instanceOf(effect)) plug->processBuffers(inputs, outputs, frames, false);
+    if (IPlugVST2* plug = instanceOf(effect))
+        plug->process(reinterpret_cast<void* const*>(inputs), reinterpret_cast<void* const*>(outputs), frames,
+                      false);
 }
 
 void IPlugVST2::processDoubleReplacingProc(AEffect* effect, double** inputs, double** outputs, int frames) {
-    if (IPlugVST2* plug = instanceOf(effect)) plug->processBuffers(inputs, outputs, frames, false);
+    if (IPlugVST2* plug = instanceOf(effect))
+        plug->process(reinterpret_cast<void* const*>(inputs), reinterpret_cast<void* const*>(outputs), frames,
+                      true);
 }
 
 // --- dispatcher ---------------------------------------------------------------------------------
@@ -209,10 +177,7 @@ VstIntPtr IPlugVST2::dispatch(int opcode, int index, VstIntPtr value, void* ptr,
         if (!ptr) return 1; // a query: the parameter takes text
         double plain = 0.0;
         if (!param->TryStringToValue(static_cast<const char*>(ptr), plain)) return 0;
-        param->Set(plain);
-        OnParamChange(index, kHost, -1);
-        SendParameterValueFromAPI(index, param->GetNormalized());
-        return 1;
+        return SetParamFromHost(index, param->ToNormalized(plain)) ? 1 : 0;
     }
     case effCanBeAutomated: return GetParam(index) ? 1 : 0;
     case effSetSampleRate:
@@ -220,12 +185,8 @@ VstIntPtr IPlugVST2::dispatch(int opcode, int index, VstIntPtr value, void* ptr,
         ResetProcessing();
         return 0;
     case effSetBlockSize:
-        if (value > 0 && value <= (1 << 24)) {
-            SetBlockSize(static_cast<int>(value));
-            prepareBuffers(static_cast<int>(value));
-        } else {
+        if (value <= 0 || value > (1 << 24) || !PrepareProcessing(static_cast<int>(value)))
             PLOGW << "ignored block size " << value;
-        }
         ResetProcessing();
         return 0;
     case effMainsChanged:
@@ -258,7 +219,7 @@ VstIntPtr IPlugVST2::dispatch(int opcode, int index, VstIntPtr value, void* ptr,
     case effGetProductString:
         vst2::copyString(static_cast<char*>(ptr), GetProductName(), vst2::kProductStrLen);
         return ptr ? 1 : 0;
-    case effGetVendorVersion: return GetPluginVersion();
+    case effGetVendorVersion: return Vst2Version(GetPluginVersion());
     case effCanDo: {
         const char* what = static_cast<const char*>(ptr);
         if (!what || !DoesMIDIIn()) return 0;
@@ -332,12 +293,9 @@ bool IPlugVST2::setSpeakerArrangement(const VstSpeakerArrangement* in, const Vst
     if (!isMonoOrStereo(in) || !isMonoOrStereo(out) || in->numChannels != out->numChannels ||
         in->numChannels > MaxNChannels(kInput) || out->numChannels > MaxNChannels(kOutput))
         return false;
+    // the next block marks the connected channels
     mNumInputs = in->numChannels;
     mNumOutputs = out->numChannels;
-    SetChannelConnections(kInput, 0, kMaxChannels, false);
-    SetChannelConnections(kOutput, 0, kMaxChannels, false);
-    SetChannelConnections(kInput, 0, mNumInputs, true);
-    SetChannelConnections(kOutput, 0, mNumOutputs, true);
     return true;
 }
 
@@ -352,18 +310,11 @@ VstIntPtr IPlugVST2::processEvents(const VstEvents* events) {
     return 1;
 }
 
-// --- block adaptation ---------------------------------------------------------------------------
+// --- processing ---------------------------------------------------------------------------------
 
-void IPlugVST2::prepareBuffers(int frames) {
-    if (frames <= mBufferFrames) return;
-    for (int ch = 0; ch < kMaxChannels; ++ch) {
-        mInputs[ch].assign(static_cast<std::size_t>(frames), 0.0);
-        mOutputs[ch].assign(static_cast<std::size_t>(frames), 0.0);
-    }
-    mBufferFrames = frames;
-}
-
-void IPlugVST2::beginBlock() {
+void IPlugVST2::process(void* const* inputs, void* const* outputs, int frames, bool is64) {
+    // First the host's transport and the MIDI events that came before the call, then the block.
+    AudioThreadScope scope(*this);
     if (const auto* time = reinterpret_cast<const VstTimeInfo*>(callHost(
             audioMasterGetTime, 0, kVstPpqPosValid | kVstTempoValid | kVstTimeSigValid, nullptr, 0.0f))) {
         ITimeInfo info;
@@ -380,43 +331,14 @@ void IPlugVST2::beginBlock() {
     }
     IMidiMsg msg;
     while (mMidiIn.Pop(msg)) HandleMidiMessage(msg);
-}
-
-template <typename T> void IPlugVST2::processBuffers(T** inputs, T** outputs, int frames, bool accumulate) {
-    ProcessingScope scope(this);
-    beginBlock();
     if (frames <= 0 || !outputs) return;
-    for (int done = 0; done < frames;) {
-        const int piece = std::min(frames - done, mBufferFrames);
-        processPiece(inputs, outputs, done, piece, accumulate);
-        done += piece;
-    }
-}
 
-template <typename T>
-void IPlugVST2::processPiece(T** inputs, T** outputs, int offset, int frames, bool accumulate) {
-    sample* in[kMaxChannels];
-    sample* out[kMaxChannels];
-    for (int ch = 0; ch < kMaxChannels; ++ch) {
-        in[ch] = mInputs[ch].data();
-        out[ch] = mOutputs[ch].data();
-        const T* src = inputs && ch < mNumInputs ? inputs[ch] : nullptr;
-        if (src)
-            std::copy(src + offset, src + offset + frames, in[ch]);
-        else
-            std::fill(in[ch], in[ch] + frames, 0.0);
-        std::fill(out[ch], out[ch] + frames, 0.0);
-    }
-    ProcessBlock(in, out, frames);
-    for (int ch = 0; ch < mNumOutputs; ++ch) {
-        T* dst = outputs[ch];
-        if (!dst) continue;
-        dst += offset;
-        for (int i = 0; i < frames; ++i) {
-            const auto value = static_cast<T>(out[ch][i]);
-            dst[i] = accumulate ? dst[i] + value : value;
-        }
-    }
+    BlockAdapter::HostBlock block;
+    block.inputs = {inputs, inputs ? mNumInputs : 0};
+    block.outputs = {outputs, mNumOutputs};
+    block.is64 = is64;
+    block.nFrames = frames;
+    ProcessHostBlock(block);
 }
 
 } // namespace iplug

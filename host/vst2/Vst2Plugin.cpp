@@ -25,9 +25,9 @@ bool parseNumber(const std::string& text, double& value) {
     return end != begin && std::isfinite(value) && (*end == '\0' || *end == ' ');
 }
 
+// The interface's version in decimal digits (10108) as "1.1.8".
 std::string versionText(VstIntPtr v) {
-    const auto u = static_cast<unsigned long>(v);
-    return std::to_string(u >> 16) + "." + std::to_string((u >> 8) & 0xFF) + "." + std::to_string(u & 0xFF);
+    return std::to_string(v / 10000) + "." + std::to_string(v / 100 % 100) + "." + std::to_string(v % 100);
 }
 
 std::string fourCC(int id) {

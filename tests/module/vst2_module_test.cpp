@@ -116,7 +116,8 @@ TEST_F(Vst2Module, ExportsGiveDistinctInstancesCallingTheirOwnCallback) {
     EXPECT_NE(a->object, b->object);
     EXPECT_EQ(a->magic, kEffectMagic);
     EXPECT_EQ(a->uniqueID, CCONST('V', 'e', 's', 'k'));
-    EXPECT_EQ(a->version, 0x10108);
+    EXPECT_EQ(a->version, 10108);
+    EXPECT_EQ(call(a, effGetVendorVersion), 10108);
     EXPECT_EQ(a->numParams, 15);
     EXPECT_EQ(a->numPrograms, 1);
     EXPECT_EQ(a->numInputs, 2);
