@@ -72,15 +72,26 @@ TEST(Vst2Threads, AudioSetterAndMainThreadsAtOnce) {
     plugin.dispatch(effGetVstVersion); // a main-thread call after the last block hands over the rest
     plugin.stop();
 
+    // brackets in order: begin, values, end; never two open at once for the one parameter
     const auto calls = plugin.editCalls();
     ASSERT_GE(calls.size(), 3u);
-    ASSERT_EQ(calls.size() % 3, 0u);
-    for (std::size_t k = 0; k < calls.size(); k += 3) {
-        EXPECT_EQ(calls[k].opcode, audioMasterBeginEdit);
-        EXPECT_EQ(calls[k + 1].opcode, audioMasterAutomate);
-        EXPECT_EQ(calls[k + 2].opcode, audioMasterEndEdit);
-        EXPECT_EQ(calls[k + 1].index, 3);
+    bool open = false;
+    float lastValue = -1.0f;
+    for (const auto& call : calls) {
+        ASSERT_EQ(call.thread, mainThread);
+        ASSERT_EQ(call.index, 3);
+        if (call.opcode == audioMasterBeginEdit) {
+            ASSERT_FALSE(open);
+            open = true;
+        } else if (call.opcode == audioMasterAutomate) {
+            ASSERT_TRUE(open);
+            lastValue = call.value;
+        } else {
+            ASSERT_EQ(call.opcode, audioMasterEndEdit);
+            ASSERT_TRUE(open);
+            open = false;
+        }
     }
-    for (const auto& call : calls) ASSERT_EQ(call.thread, mainThread);
-    EXPECT_FLOAT_EQ(calls[calls.size() - 2].value, 399 % 128 / 127.0f);
+    EXPECT_FALSE(open);
+    EXPECT_FLOAT_EQ(lastValue, 399 % 128 / 127.0f);
 }
