@@ -155,6 +155,7 @@ void Vst2Plugin::readInfo() {
 void Vst2Plugin::readParameters() {
     parameters_.clear();
     optionCounts_.assign(static_cast<size_t>(std::max(effect_->numParams, 0)), 0);
+    lastPlain_.assign(optionCounts_.size(), {});
     for (int i = 0; i < effect_->numParams; ++i) {
         ParameterInfo p;
         p.id = static_cast<uint32_t>(i);
@@ -195,9 +196,10 @@ double Vst2Plugin::plainToNormalized(uint32_t id, double plain) const {
     const float before = effect_->getParameter(effect_, i);
     char text[64];
     std::snprintf(text, sizeof text, "%.17g", plain);
-    double normalized = before;
-    if (dispatch(effString2Parameter, i, 0, text) == 1) normalized = effect_->getParameter(effect_, i);
+    if (dispatch(effString2Parameter, i, 0, text) != 1) return before;
+    const double normalized = effect_->getParameter(effect_, i);
     effect_->setParameter(effect_, i, before);
+    lastPlain_[static_cast<size_t>(i)] = {normalized, text};
     return normalized;
 }
 
@@ -223,8 +225,11 @@ std::string Vst2Plugin::displayText(uint32_t id, double normalized) const {
 }
 
 void Vst2Plugin::setParameter(uint32_t id, double normalized) {
-    if (static_cast<int>(id) < effect_->numParams)
-        effect_->setParameter(effect_, static_cast<int>(id), static_cast<float>(normalized));
+    const int i = static_cast<int>(id);
+    if (i >= effect_->numParams) return;
+    auto& [known, text] = lastPlain_[static_cast<size_t>(i)];
+    if (!text.empty() && known == normalized && dispatch(effString2Parameter, i, 0, text.data()) == 1) return;
+    effect_->setParameter(effect_, i, static_cast<float>(normalized));
 }
 
 std::vector<uint8_t> Vst2Plugin::state() {

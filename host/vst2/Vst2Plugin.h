@@ -38,6 +38,8 @@ public:
     double normalizedToPlain(uint32_t id, double normalized) const override;
     std::string displayText(uint32_t id, double normalized) const override;
 
+    // A value that plainToNormalized gave goes in as the plain value's text, as a host's text entry
+    // does, so the plug-in gets it exactly; any other value as the interface's float.
     void setParameter(uint32_t id, double normalized) override;
     // The bank chunk.
     std::vector<uint8_t> state() override;
@@ -68,6 +70,8 @@ private:
     PluginInfo info_;
     std::vector<ParameterInfo> parameters_;
     std::vector<int> optionCounts_; // per parameter: options of a parameter shown by name, else 0
+    // per parameter: the last plainToNormalized answer and the text of its plain value
+    mutable std::vector<std::pair<double, std::string>> lastPlain_;
 
     ProcessConfig config_;
     bool active_ = false;
