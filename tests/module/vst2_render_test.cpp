@@ -120,6 +120,13 @@ TEST_P(Vst2AgainstVst3, SameSamplesAndState) {
     const std::vector<uint8_t> inner(bank.begin() + 18, bank.end());
     EXPECT_EQ(inner, std::vector<uint8_t>(vst3State.begin(), vst3State.end() - 4));
 
+#ifdef VESK_CLAP_MODULE
+    // Vesk.clap saves the bare state chunk: the same bytes
+    auto clap = veskhost::loadPlugin(VESK_CLAP_MODULE);
+    clap->setState(inner);
+    EXPECT_EQ(clap->state(), inner);
+#endif
+
     // and each module restores the other's
     auto vst2Again = veskhost::loadPlugin(VESK_VST2_MODULE);
     vst2Again->setState(vst3State);
