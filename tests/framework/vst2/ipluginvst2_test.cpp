@@ -14,8 +14,10 @@ using namespace iplug;
 namespace {
 
 std::vector<std::string> hostCalls;
+VstTimeInfo hostTime{};
 
 VstIntPtr host(AEffect*, int opcode, int index, VstIntPtr, void*, float opt) {
+    if (opcode == audioMasterGetTime) return reinterpret_cast<VstIntPtr>(&hostTime);
     if (opcode == audioMasterBeginEdit) hostCalls.push_back("begin " + std::to_string(index));
     if (opcode == audioMasterAutomate)
         hostCalls.push_back("automate " + std::to_string(index) + " " + std::to_string(opt));
@@ -139,6 +141,35 @@ TEST(IPlugVST2, MonoArrangementAndBlocksAboveTheAnnouncedSize) {
     float* outs32[2] = {out32.data(), nullptr};
     e.processReplacing(&e, ins32, outs32, 10);
     EXPECT_EQ(out32, std::vector<float>(10, 0.5f));
+}
+
+TEST(IPlugVST2, TransportFromTheHostsTimeInformation) {
+    RecordingPlugin plug;
+    hostTime = VstTimeInfo{};
+    hostTime.samplePos = 4800.0;
+    hostTime.ppqPos = 3.5;
+    hostTime.tempo = 90.0;
+    hostTime.timeSigNumerator = 7;
+    hostTime.timeSigDenominator = 8;
+    hostTime.flags = kVstTransportPlaying | kVstPpqPosValid | kVstTempoValid | kVstTimeSigValid;
+    std::vector<float> in(8, 0.0f), out(8, 0.0f);
+    float* ins[2] = {in.data(), in.data()};
+    float* outs[2] = {out.data(), out.data()};
+    plug.GetAEffect().processReplacing(&plug.GetAEffect(), ins, outs, 8);
+    const ITimeInfo t = plug.GetTimeInfo();
+    EXPECT_EQ(t.mSamplePos, 4800.0);
+    EXPECT_EQ(t.mPPQPos, 3.5);
+    EXPECT_EQ(t.mTempo, 90.0);
+    EXPECT_EQ(t.mNumerator, 7);
+    EXPECT_EQ(t.mDenominator, 8);
+    EXPECT_TRUE(t.mTransportIsRunning);
+    hostTime.flags = 0; // without the validity flags only the sample position counts
+    hostTime.tempo = 200.0;
+    hostTime.samplePos = 9600.0;
+    plug.GetAEffect().processReplacing(&plug.GetAEffect(), ins, outs, 8);
+    EXPECT_EQ(plug.GetTimeInfo().mSamplePos, 9600.0);
+    EXPECT_EQ(plug.GetTimeInfo().mTempo, 120.0);
+    EXPECT_FALSE(plug.GetTimeInfo().mTransportIsRunning);
 }
 
 TEST(Vst2Strings, CutToTheBufferAtACharacterBoundary) {
