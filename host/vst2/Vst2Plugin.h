@@ -1,0 +1,90 @@
+// A VST 2.4 effect driven as a DAW drives it: the entry, the dispatcher, the host callback and the
+// process functions of the effect record.
+#pragma once
+
+#include "host/Plugin.h"
+#include "host/SharedLibrary.h"
+
+#include <pluginterfaces/fst/aeffectx.h>
+
+#include <memory>
+#include <mutex>
+#include <thread>
+
+namespace veskhost::vst2 {
+
+class Vst2Plugin final : public Plugin {
+public:
+    // A call of the plug-in into the host callback that a test may want to see.
+    struct HostCall {
+        int opcode = 0;
+        int index = 0;
+        float value = 0.0f;
+        std::thread::id thread;
+    };
+
+    // True when the library exports a VST 2.4 entry (VSTPluginMain, or main).
+    static bool isVst2(const SharedLibrary& library);
+
+    // Creates and opens the module's effect; throws HostError.
+    explicit Vst2Plugin(std::unique_ptr<SharedLibrary> library);
+    ~Vst2Plugin() override;
+
+    const PluginInfo& info() const override { return info_; }
+    const std::vector<ParameterInfo>& parameters() const override { return parameters_; }
+    // The interface knows normalised values only: plain values go through the effect's text entry,
+    // and come back from its display text (an option's index where that text is not a number).
+    double plainToNormalized(uint32_t id, double plain) const override;
+    double normalizedToPlain(uint32_t id, double normalized) const override;
+    std::string displayText(uint32_t id, double normalized) const override;
+
+    // A value that plainToNormalized gave goes in as the plain value's text, as a host's text entry
+    // does, so the plug-in gets it exactly; any other value as the interface's float.
+    void setParameter(uint32_t id, double normalized) override;
+    // The bank chunk.
+    std::vector<uint8_t> state() override;
+    void setState(std::span<const uint8_t> state) override;
+
+    void start(const ProcessConfig& config) override;
+    void process(const double* const* in, double* const* out, int32_t frames,
+                 std::span<const HostEvent> events) override;
+    void stop() override;
+
+    AEffect* effect() const { return effect_; }
+    VstIntPtr dispatch(int opcode, int index = 0, VstIntPtr value = 0, void* ptr = nullptr,
+                       float opt = 0.0f) const;
+    // Begin-edit, automate and end-edit calls received so far, in order.
+    std::vector<HostCall> editCalls() const;
+
+private:
+    static VstIntPtr hostCallback(AEffect* effect, int opcode, int index, VstIntPtr value, void* ptr,
+                                  float opt);
+    VstIntPtr onHostCall(int opcode, int index, VstIntPtr value, void* ptr, float opt);
+    std::string paramString(int opcode, int index) const;
+    void readInfo();
+    void readParameters();
+    void close();
+
+    std::unique_ptr<SharedLibrary> library_;
+    AEffect* effect_ = nullptr;
+    PluginInfo info_;
+    std::vector<ParameterInfo> parameters_;
+    std::vector<int> optionCounts_; // per parameter: options of a parameter shown by name, else 0
+    // per parameter: the last plainToNormalized answer and the text of its plain value
+    mutable std::vector<std::pair<double, std::string>> lastPlain_;
+
+    ProcessConfig config_;
+    bool active_ = false;
+    VstTimeInfo time_{};
+    std::vector<std::vector<float>> in32_, out32_;
+    std::vector<std::vector<double>> in64_;
+    std::vector<float*> inPtr32_, outPtr32_;
+    std::vector<double*> inPtr64_, outPtr64_;
+    std::vector<VstMidiEvent> midi_;
+    std::vector<unsigned char> eventList_;
+
+    mutable std::mutex callsLock_;
+    std::vector<HostCall> calls_;
+};
+
+} // namespace veskhost::vst2
