@@ -25,6 +25,20 @@ VstSpeakerArrangement* arrangementIn(unsigned char* storage, int channels) {
     return arr;
 }
 
+// The value whose text, cut as effGetParamDisplay cuts it, is `text`: the host reads back what it shows.
+bool valueOfShownText(const IParam& param, const char* text, double& plain) {
+    for (int i = 0; i < param.GetNDisplayTexts(); ++i) {
+        double value = 0.0;
+        char shown[vst2::kParamStrLen];
+        vst2::copyString(shown, param.GetDisplayTextAtIdx(i, &value), vst2::kParamStrLen);
+        if (std::strcmp(shown, text) == 0) {
+            plain = param.Constrain(value);
+            return true;
+        }
+    }
+    return false;
+}
+
 bool isMonoOrStereo(const VstSpeakerArrangement* arr) {
     return arr && (arr->numChannels == 1 || arr->numChannels == 2);
 }
@@ -175,8 +189,9 @@ VstIntPtr IPlugVST2::dispatch(int opcode, int index, VstIntPtr value, void* ptr,
         IParam* param = GetParam(index);
         if (!param) return 0;
         if (!ptr) return 1; // a query: the parameter takes text
+        const char* text = static_cast<const char*>(ptr);
         double plain = 0.0;
-        if (!param->TryStringToValue(static_cast<const char*>(ptr), plain)) return 0;
+        if (!param->TryStringToValue(text, plain) && !valueOfShownText(*param, text, plain)) return 0;
         return SetParamFromHost(index, param->ToNormalized(plain)) ? 1 : 0;
     }
     case effCanBeAutomated: return GetParam(index) ? 1 : 0;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -59,7 +60,12 @@ Vst2Plugin::Vst2Plugin(std::unique_ptr<SharedLibrary> library) : library_(std::m
     try {
         dispatch(effOpen);
         readInfo();
-        readParameters();
+        for (int i = 0; i < effect_->numParams; ++i) {
+            defaults_.push_back(effect_->getParameter(effect_, i));
+            optionCounts_.push_back(countOptions(i));
+        }
+        lastPlain_.assign(defaults_.size(), {});
+        parameters_ = queryParameters();
     } catch (...) {
         close();
         throw;
@@ -130,6 +136,7 @@ void Vst2Plugin::readInfo() {
         return std::string(text);
     };
     info_.format = "VST2";
+    info_.plainValues = false;
     info_.modulePath = library_->path();
     info_.vendor = read(effGetVendorString);
     PluginInfo::ClassInfo c;
@@ -152,62 +159,75 @@ void Vst2Plugin::readInfo() {
         info_.buses.push_back({"MIDI Input", "event", "input", 16, true});
 }
 
-void Vst2Plugin::readParameters() {
-    parameters_.clear();
-    optionCounts_.assign(static_cast<size_t>(std::max(effect_->numParams, 0)), 0);
-    lastPlain_.assign(optionCounts_.size(), {});
+int Vst2Plugin::countOptions(int index) const {
+    double number = 0.0;
+    if (parseNumber(paramString(effGetParamDisplay, index), number)) return 0;
+    // Shown by name: a list of options, entered by their index.
+    const float before = effect_->getParameter(effect_, index);
+    int options = 1;
+    float last = -1.0f;
+    for (int k = 0; k < 1024; ++k) {
+        std::string t = std::to_string(k);
+        if (dispatch(effString2Parameter, index, 0, t.data()) != 1) break;
+        const float v = effect_->getParameter(effect_, index);
+        if (v <= last) break;
+        last = v;
+        options = k + 1;
+    }
+    effect_->setParameter(effect_, index, before);
+    return options;
+}
+
+std::vector<ParameterInfo> Vst2Plugin::queryParameters() const {
+    std::vector<ParameterInfo> parameters;
     for (int i = 0; i < effect_->numParams; ++i) {
         ParameterInfo p;
         p.id = static_cast<uint32_t>(i);
         p.title = paramString(effGetParamName, i);
         p.units = paramString(effGetParamLabel, i);
-        p.defaultNormalized = effect_->getParameter(effect_, i);
-        p.defaultText = paramString(effGetParamDisplay, i);
+        p.defaultNormalized = defaults_[static_cast<size_t>(i)];
+        p.defaultText = displayText(p.id, p.defaultNormalized);
         p.automatable = dispatch(effCanBeAutomated, i) == 1;
-        // A parameter shown by name is a list of options: count them through the text entry.
-        double number = 0.0;
-        if (!parseNumber(p.defaultText, number)) {
-            int options = 1;
-            float last = -1.0f;
-            for (int k = 0; k < 1024; ++k) {
-                std::string t = std::to_string(k);
-                if (dispatch(effString2Parameter, i, 0, t.data()) != 1) break;
-                const float v = effect_->getParameter(effect_, i);
-                if (v <= last) break;
-                last = v;
-                options = k + 1;
-            }
-            effect_->setParameter(effect_, i, static_cast<float>(p.defaultNormalized));
-            optionCounts_[static_cast<size_t>(i)] = options;
-            p.stepCount = options - 1;
-        }
-        parameters_.push_back(std::move(p));
+        const int options = countOptions(i);
+        p.stepCount = std::max(options - 1, 0);
+        p.minPlain = toPlain(options, p.id, 0.0);
+        p.maxPlain = toPlain(options, p.id, 1.0);
+        p.defaultPlain = toPlain(options, p.id, p.defaultNormalized);
+        parameters.push_back(std::move(p));
     }
-    for (auto& p : parameters_) {
-        p.minPlain = normalizedToPlain(p.id, 0.0);
-        p.maxPlain = normalizedToPlain(p.id, 1.0);
-        p.defaultPlain = normalizedToPlain(p.id, p.defaultNormalized);
-    }
+    return parameters;
 }
 
 double Vst2Plugin::plainToNormalized(uint32_t id, double plain) const {
     const int i = static_cast<int>(id);
     if (i >= effect_->numParams) return 0.0;
-    const float before = effect_->getParameter(effect_, i);
     char text[64];
     std::snprintf(text, sizeof text, "%.17g", plain);
-    if (dispatch(effString2Parameter, i, 0, text) != 1) return before;
+    const std::optional<double> normalized = parseText(id, text);
+    if (!normalized) return effect_->getParameter(effect_, i);
+    lastPlain_[static_cast<size_t>(i)] = {*normalized, text};
+    return *normalized;
+}
+
+std::optional<double> Vst2Plugin::parseText(uint32_t id, const std::string& text) const {
+    const int i = static_cast<int>(id);
+    if (i >= effect_->numParams) return std::nullopt;
+    const float before = effect_->getParameter(effect_, i);
+    std::string entry = text;
+    if (dispatch(effString2Parameter, i, 0, entry.data()) != 1) return std::nullopt;
     const double normalized = effect_->getParameter(effect_, i);
     effect_->setParameter(effect_, i, before);
-    lastPlain_[static_cast<size_t>(i)] = {normalized, text};
     return normalized;
 }
 
 double Vst2Plugin::normalizedToPlain(uint32_t id, double normalized) const {
     const int i = static_cast<int>(id);
     if (i >= effect_->numParams) return normalized;
-    if (const int options = optionCounts_[static_cast<size_t>(i)]; options > 0)
-        return std::round(std::clamp(normalized, 0.0, 1.0) * (options - 1));
+    return toPlain(optionCounts_[static_cast<size_t>(i)], id, normalized);
+}
+
+double Vst2Plugin::toPlain(int options, uint32_t id, double normalized) const {
+    if (options > 0) return std::round(std::clamp(normalized, 0.0, 1.0) * (options - 1));
     double number = normalized;
     parseNumber(displayText(id, normalized), number);
     return number;
@@ -246,14 +266,17 @@ void Vst2Plugin::setState(std::span<const uint8_t> state) {
         throw HostError("the plug-in rejected the state");
 }
 
-void Vst2Plugin::start(const ProcessConfig& config) {
-    if (active_) throw HostError("already started");
+bool Vst2Plugin::supportsPrecision(int bits) const {
+    return bits == 32 || (bits == 64 && (effect_->flags & effFlagsCanDoubleReplacing));
+}
+
+void Vst2Plugin::configure(const ProcessConfig& config) {
+    if (active_) throw HostError("cannot change the processing setup while switched on");
     if (config.precision != 32 && config.precision != 64) throw HostError("precision must be 32 or 64");
-    if (config.precision == 64 && !(effect_->flags & effFlagsCanDoubleReplacing))
-        throw HostError("the plug-in cannot process 64-bit samples");
+    if (!supportsPrecision(config.precision))
+        throw HostError("the plug-in cannot process " + std::to_string(config.precision) + "-bit samples");
     if (config.channels < 1 || config.channels > effect_->numOutputs)
         throw HostError("the plug-in does not accept " + std::to_string(config.channels) + "-channel audio");
-    config_ = config;
     dispatch(effSetSampleRate, 0, 0, nullptr, static_cast<float>(config.sampleRate));
     dispatch(effSetBlockSize, 0, config.maxBlock);
     dispatch(effSetProcessPrecision, 0,
@@ -269,18 +292,11 @@ void Vst2Plugin::start(const ProcessConfig& config) {
     if (dispatch(effSetSpeakerArrangement, 0, reinterpret_cast<VstIntPtr>(ins), outs) != 1 &&
         config.channels != effect_->numOutputs)
         throw HostError("the plug-in does not accept " + std::to_string(config.channels) + "-channel audio");
-
-    const size_t channels = static_cast<size_t>(config.channels);
-    const size_t frames = static_cast<size_t>(std::max(config.maxBlock, 1));
-    in32_.assign(channels, std::vector<float>(config.precision == 32 ? frames : 0));
-    out32_ = in32_;
-    in64_.assign(channels, std::vector<double>(config.precision == 64 ? frames : 0));
-    inPtr32_.clear(), outPtr32_.clear(), inPtr64_.clear(), outPtr64_.assign(channels, nullptr);
-    for (size_t c = 0; c < channels; ++c) {
-        inPtr32_.push_back(in32_[c].data());
-        outPtr32_.push_back(out32_[c].data());
-        inPtr64_.push_back(in64_[c].data());
-    }
+    config_ = config;
+    buffers_.configure(config);
+    midi_.clear();
+    midi_.reserve(1024);
+    eventList_.reserve(sizeof(VstEvents) + 1024 * sizeof(VstEvent*));
 
     time_ = VstTimeInfo{};
     time_.sampleRate = config.sampleRate;
@@ -288,63 +304,72 @@ void Vst2Plugin::start(const ProcessConfig& config) {
     time_.timeSigNumerator = 4;
     time_.timeSigDenominator = 4;
     time_.flags = kVstTransportPlaying | kVstPpqPosValid | kVstTempoValid | kVstTimeSigValid;
+}
 
-    dispatch(effMainsChanged, 0, 1);
-    dispatch(effStartProcess);
-    active_ = true;
+bool Vst2Plugin::step(Step step) {
+    switch (step) {
+    case Step::Activate:
+        dispatch(effMainsChanged, 0, 1);
+        active_ = true;
+        break;
+    case Step::StartProcessing:
+        dispatch(effStartProcess);
+        processing_ = active_;
+        break;
+    case Step::StopProcessing:
+        dispatch(effStopProcess);
+        processing_ = false;
+        break;
+    case Step::Deactivate:
+        dispatch(effMainsChanged, 0, 0);
+        processing_ = active_ = false;
+        break;
+    }
+    return true;
 }
 
 void Vst2Plugin::process(const double* const* in, double* const* out, int32_t frames,
                          std::span<const HostEvent> events) {
-    if (!active_ || frames < 0 || frames > config_.maxBlock)
+    if (!processing_ || frames < 0 || frames > config_.maxBlock)
         throw HostError("process called outside start/stop or with a block larger than the maximum");
-    midi_.clear();
     for (const HostEvent& e : events) {
         if (e.kind == HostEvent::Kind::Parameter) {
-            setParameter(e.paramId, e.normalized); // the interface sets parameters between blocks
+            setParameter(e.paramId, e.normalized);
         } else {
             VstMidiEvent m{};
             m.type = kVstMidiType;
             m.byteSize = sizeof(VstMidiEvent);
-            m.deltaFrames = e.offset;
+            m.deltaFrames = frames > 0 ? e.offset : 0;
             m.midiData[0] = static_cast<unsigned char>(0xB0 | (e.channel & 0x0F));
             m.midiData[1] = static_cast<unsigned char>(e.controller & 0x7F);
             m.midiData[2] = static_cast<unsigned char>(e.value & 0x7F);
             midi_.push_back(m);
         }
     }
+    if (frames == 0) return;
     if (!midi_.empty()) {
         eventList_.assign(sizeof(VstEvents) + midi_.size() * sizeof(VstEvent*), 0);
         auto* list = reinterpret_cast<VstEvents*>(eventList_.data());
         list->numEvents = static_cast<int>(midi_.size());
         for (size_t k = 0; k < midi_.size(); ++k) list->events[k] = reinterpret_cast<VstEvent*>(&midi_[k]);
         dispatch(effProcessEvents, 0, 0, list);
+        midi_.clear();
     }
 
-    const size_t channels = static_cast<size_t>(config_.channels);
-    if (config_.precision == 64) {
-        for (size_t c = 0; c < channels; ++c) {
-            std::copy(in[c], in[c] + frames, in64_[c].begin());
-            outPtr64_[c] = out[c];
-        }
-        effect_->processDoubleReplacing(effect_, inPtr64_.data(), outPtr64_.data(), frames);
-    } else {
-        for (size_t c = 0; c < channels; ++c)
-            std::transform(in[c], in[c] + frames, in32_[c].begin(),
-                           [](double x) { return static_cast<float>(x); });
-        effect_->processReplacing(effect_, inPtr32_.data(), outPtr32_.data(), frames);
-        for (size_t c = 0; c < channels; ++c)
-            std::copy(out32_[c].begin(), out32_[c].begin() + frames, out[c]);
-    }
+    buffers_.load(in, frames);
+    if (config_.precision == 64)
+        effect_->processDoubleReplacing(effect_, buffers_.inputs64(), buffers_.outputs64(), frames);
+    else
+        effect_->processReplacing(effect_, buffers_.inputs32(), buffers_.outputs32(), frames);
+    buffers_.store(out, frames);
     time_.samplePos += frames;
     time_.ppqPos = time_.samplePos / config_.sampleRate * time_.tempo / 60.0;
 }
 
 void Vst2Plugin::stop() {
-    if (!active_) return;
-    dispatch(effStopProcess);
-    dispatch(effMainsChanged, 0, 0);
-    active_ = false;
+    if (processing_) step(Step::StopProcessing);
+    if (active_) step(Step::Deactivate);
+    midi_.clear();
 }
 
 } // namespace veskhost::vst2

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "host/Plugin.h"
+#include "host/ProcessBuffers.h"
 #include "host/SharedLibrary.h"
 
 #include <pluginterfaces/fst/aeffectx.h>
@@ -45,10 +46,23 @@ public:
     std::vector<uint8_t> state() override;
     void setState(std::span<const uint8_t> state) override;
 
-    void start(const ProcessConfig& config) override;
+    // Parameter events are set as they come (the interface sets values between blocks); MIDI events
+    // go to the effect before the block. The interface has no flush: a flush's MIDI events go with
+    // the next block, at its start.
     void process(const double* const* in, double* const* out, int32_t frames,
                  std::span<const HostEvent> events) override;
     void stop() override;
+
+    // Names, labels, texts, options and automation read again; the defaults stay those read at open,
+    // as the interface has no default query.
+    std::vector<ParameterInfo> queryParameters() const override;
+    // Through the text entry; the value the plug-in had is put back.
+    std::optional<double> parseText(uint32_t id, const std::string& text) const override;
+    bool supportsPrecision(int bits) const override;
+    // Sample rate, block size, precision and speaker arrangement, while switched off.
+    void configure(const ProcessConfig& config) override;
+    // Mains on and off, start and stop process; the interface answers none of them.
+    bool step(Step step) override;
 
     AEffect* effect() const { return effect_; }
     VstIntPtr dispatch(int opcode, int index = 0, VstIntPtr value = 0, void* ptr = nullptr,
@@ -62,25 +76,26 @@ private:
     VstIntPtr onHostCall(int opcode, int index, VstIntPtr value, void* ptr, float opt);
     std::string paramString(int opcode, int index) const;
     void readInfo();
-    void readParameters();
+    // The options of a parameter shown by name (counted through the text entry), else 0.
+    int countOptions(int index) const;
+    double toPlain(int options, uint32_t id, double normalized) const;
     void close();
 
     std::unique_ptr<SharedLibrary> library_;
     AEffect* effect_ = nullptr;
     PluginInfo info_;
     std::vector<ParameterInfo> parameters_;
+    std::vector<double> defaults_;  // per parameter: the value at open
     std::vector<int> optionCounts_; // per parameter: options of a parameter shown by name, else 0
     // per parameter: the last plainToNormalized answer and the text of its plain value
     mutable std::vector<std::pair<double, std::string>> lastPlain_;
 
     ProcessConfig config_;
     bool active_ = false;
+    bool processing_ = false;
     VstTimeInfo time_{};
-    std::vector<std::vector<float>> in32_, out32_;
-    std::vector<std::vector<double>> in64_;
-    std::vector<float*> inPtr32_, outPtr32_;
-    std::vector<double*> inPtr64_, outPtr64_;
-    std::vector<VstMidiEvent> midi_;
+    ProcessBuffers buffers_;
+    std::vector<VstMidiEvent> midi_; // for the next block: a flush's events, then the block's
     std::vector<unsigned char> eventList_;
 
     mutable std::mutex callsLock_;

@@ -330,6 +330,14 @@ TEST_F(Vst2Module, StringsFitTheirBuffers) {
     char display[8];
     call(e, effGetParamDisplay, 13, 0, display);
     EXPECT_STREQ(display, "post \xCE\x94");
+    // a name cut to fit reads back as its option: "post comp" shows as "post co"
+    for (float option : {0.25f, 0.5f, 0.75f}) {
+        e->setParameter(e, 13, option);
+        call(e, effGetParamDisplay, 13, 0, display);
+        e->setParameter(e, 13, 0.0f);
+        EXPECT_EQ(call(e, effString2Parameter, 13, 0, display), 1) << display;
+        EXPECT_EQ(e->getParameter(e, 13), option) << display;
+    }
     close(e);
 }
 
