@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <span>
 #include <tuple>
 #include <vector>
 
@@ -135,3 +136,31 @@ TEST_P(Vst2AgainstVst3, SameSamplesAndState) {
 
 INSTANTIATE_TEST_SUITE_P(ChannelsAndPrecision, Vst2AgainstVst3,
                          ::testing::Combine(::testing::Values(1, 2), ::testing::Values(32, 64)));
+
+// The interface has no flush: a controller sent with a flush reaches the plug-in with the next block,
+// as one at the start of that block does.
+TEST(Vst2Flush, ControllerGoesWithTheNextBlock) {
+    veskhost::ProcessConfig config;
+    config.maxBlock = 64;
+    HostEvent cc;
+    cc.kind = HostEvent::Kind::ControlChange;
+    cc.channel = 3, cc.controller = 20, cc.value = 100;
+    std::vector<double> in(64, 0.25), out0(64), out1(64);
+    const double* ip[2] = {in.data(), in.data()};
+    double* op[2] = {out0.data(), out1.data()};
+    std::vector<uint8_t> bound, states[2];
+    for (int flushed = 0; flushed < 2; ++flushed) {
+        auto plugin = veskhost::loadPlugin(VESK_VST2_MODULE);
+        const std::vector<uint8_t> bank = plugin->state();
+        plugin->setState(withBinding({bank.begin() + 18, bank.end()}));
+        bound = plugin->state();
+        plugin->start(config);
+        if (flushed) plugin->process(nullptr, nullptr, 0, {&cc, 1});
+        plugin->process(ip, op, 64,
+                        flushed ? std::span<const HostEvent>() : std::span<const HostEvent>(&cc, 1));
+        states[flushed] = plugin->state();
+        plugin->stop();
+    }
+    EXPECT_NE(states[0], bound); // the controller moved "order"
+    EXPECT_EQ(states[1], states[0]);
+}
