@@ -59,12 +59,19 @@ Vst2Plugin::Vst2Plugin(std::unique_ptr<SharedLibrary> library) : library_(std::m
     effect_->user = this;
     try {
         dispatch(effOpen);
+        // Texts and conversions go to an instance of their own: the interface converts only the current
+        // value, and setting one back as its float would move the live instance's values.
+        texts_ = entry(&Vst2Plugin::hostCallback);
+        if (texts_ && texts_->magic == kEffectMagic)
+            texts_->dispatcher(texts_, effOpen, 0, 0, nullptr, 0.0f);
+        else
+            texts_ = effect_;
         readInfo();
         for (int i = 0; i < effect_->numParams; ++i) {
             defaults_.push_back(effect_->getParameter(effect_, i));
             optionCounts_.push_back(countOptions(i));
         }
-        lastPlain_.assign(defaults_.size(), {});
+        plainTexts_.assign(defaults_.size(), {});
         parameters_ = queryParameters();
     } catch (...) {
         close();
@@ -77,6 +84,8 @@ Vst2Plugin::~Vst2Plugin() { close(); }
 void Vst2Plugin::close() {
     if (!effect_) return;
     stop();
+    if (texts_ && texts_ != effect_) texts_->dispatcher(texts_, effClose, 0, 0, nullptr, 0.0f);
+    texts_ = nullptr;
     dispatch(effClose);
     effect_ = nullptr;
 }
@@ -122,7 +131,7 @@ std::vector<Vst2Plugin::HostCall> Vst2Plugin::editCalls() const {
 
 std::string Vst2Plugin::paramString(int opcode, int index) const {
     char text[kStringRoom] = {};
-    dispatch(opcode, index, 0, text);
+    texts_->dispatcher(texts_, opcode, index, 0, text, 0.0f);
     text[kStringRoom - 1] = '\0';
     return text;
 }
@@ -163,18 +172,18 @@ int Vst2Plugin::countOptions(int index) const {
     double number = 0.0;
     if (parseNumber(paramString(effGetParamDisplay, index), number)) return 0;
     // Shown by name: a list of options, entered by their index.
-    const float before = effect_->getParameter(effect_, index);
+    const float before = texts_->getParameter(texts_, index);
     int options = 1;
     float last = -1.0f;
     for (int k = 0; k < 1024; ++k) {
         std::string t = std::to_string(k);
-        if (dispatch(effString2Parameter, index, 0, t.data()) != 1) break;
-        const float v = effect_->getParameter(effect_, index);
+        if (texts_->dispatcher(texts_, effString2Parameter, index, 0, t.data(), 0.0f) != 1) break;
+        const float v = texts_->getParameter(texts_, index);
         if (v <= last) break;
         last = v;
         options = k + 1;
     }
-    effect_->setParameter(effect_, index, before);
+    texts_->setParameter(texts_, index, before);
     return options;
 }
 
@@ -205,18 +214,18 @@ double Vst2Plugin::plainToNormalized(uint32_t id, double plain) const {
     std::snprintf(text, sizeof text, "%.17g", plain);
     const std::optional<double> normalized = parseText(id, text);
     if (!normalized) return effect_->getParameter(effect_, i);
-    lastPlain_[static_cast<size_t>(i)] = {*normalized, text};
+    plainTexts_[static_cast<size_t>(i)][*normalized] = text;
     return *normalized;
 }
 
 std::optional<double> Vst2Plugin::parseText(uint32_t id, const std::string& text) const {
     const int i = static_cast<int>(id);
     if (i >= effect_->numParams) return std::nullopt;
-    const float before = effect_->getParameter(effect_, i);
+    const float before = texts_->getParameter(texts_, i);
     std::string entry = text;
-    if (dispatch(effString2Parameter, i, 0, entry.data()) != 1) return std::nullopt;
-    const double normalized = effect_->getParameter(effect_, i);
-    effect_->setParameter(effect_, i, before);
+    if (texts_->dispatcher(texts_, effString2Parameter, i, 0, entry.data(), 0.0f) != 1) return std::nullopt;
+    const double normalized = texts_->getParameter(texts_, i);
+    texts_->setParameter(texts_, i, before);
     return normalized;
 }
 
@@ -236,19 +245,23 @@ double Vst2Plugin::toPlain(int options, uint32_t id, double normalized) const {
 std::string Vst2Plugin::displayText(uint32_t id, double normalized) const {
     const int i = static_cast<int>(id);
     if (i >= effect_->numParams) return {};
-    const float before = effect_->getParameter(effect_, i);
+    const float before = texts_->getParameter(texts_, i);
     if (static_cast<float>(normalized) == before) return paramString(effGetParamDisplay, i);
-    effect_->setParameter(effect_, i, static_cast<float>(normalized));
+    texts_->setParameter(texts_, i, static_cast<float>(normalized));
     std::string text = paramString(effGetParamDisplay, i);
-    effect_->setParameter(effect_, i, before);
+    texts_->setParameter(texts_, i, before);
     return text;
 }
 
 void Vst2Plugin::setParameter(uint32_t id, double normalized) {
+    if (static_cast<int>(id) < effect_->numParams) set(id, normalized, plainTexts_[id]);
+}
+
+void Vst2Plugin::set(uint32_t id, double normalized, PlainTexts& texts) const {
     const int i = static_cast<int>(id);
-    if (i >= effect_->numParams) return;
-    auto& [known, text] = lastPlain_[static_cast<size_t>(i)];
-    if (!text.empty() && known == normalized && dispatch(effString2Parameter, i, 0, text.data()) == 1) return;
+    if (const auto known = texts.find(normalized);
+        known != texts.end() && dispatch(effString2Parameter, i, 0, known->second.data()) == 1)
+        return;
     effect_->setParameter(effect_, i, static_cast<float>(normalized));
 }
 
@@ -294,6 +307,7 @@ void Vst2Plugin::configure(const ProcessConfig& config) {
         throw HostError("the plug-in does not accept " + std::to_string(config.channels) + "-channel audio");
     config_ = config;
     buffers_.configure(config);
+    processTexts_ = plainTexts_;
     midi_.clear();
     midi_.reserve(1024);
     eventList_.reserve(sizeof(VstEvents) + 1024 * sizeof(VstEvent*));
@@ -334,7 +348,8 @@ void Vst2Plugin::process(const double* const* in, double* const* out, int32_t fr
         throw HostError("process called outside start/stop or with a block larger than the maximum");
     for (const HostEvent& e : events) {
         if (e.kind == HostEvent::Kind::Parameter) {
-            setParameter(e.paramId, e.normalized);
+            if (static_cast<int>(e.paramId) < effect_->numParams)
+                set(e.paramId, e.normalized, processTexts_[e.paramId]);
         } else {
             VstMidiEvent m{};
             m.type = kVstMidiType;

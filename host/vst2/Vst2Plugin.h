@@ -8,6 +8,7 @@
 
 #include <pluginterfaces/fst/aeffectx.h>
 
+#include <map>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -35,18 +36,21 @@ public:
     const std::vector<ParameterInfo>& parameters() const override { return parameters_; }
     // The interface knows normalised values only: plain values go through the effect's text entry,
     // and come back from its display text (an option's index where that text is not a number).
+    // It reads and shows texts of the current value only: these calls and parseText set the value
+    // on a second instance of the module, so the one that processes keeps its values exactly.
     double plainToNormalized(uint32_t id, double plain) const override;
     double normalizedToPlain(uint32_t id, double normalized) const override;
     std::string displayText(uint32_t id, double normalized) const override;
 
-    // A value that plainToNormalized gave goes in as the plain value's text, as a host's text entry
+    // A value that plainToNormalized gave goes in as its plain value's text, as a host's text entry
     // does, so the plug-in gets it exactly; any other value as the interface's float.
     void setParameter(uint32_t id, double normalized) override;
     // The bank chunk.
     std::vector<uint8_t> state() override;
     void setState(std::span<const uint8_t> state) override;
 
-    // Parameter events are set as they come (the interface sets values between blocks); MIDI events
+    // Parameter events are set as they come (the interface sets values between blocks), by text
+    // for the values plainToNormalized gave before configure; MIDI events
     // go to the effect before the block. The interface has no flush: a flush's MIDI events go with
     // the next block, at its start.
     void process(const double* const* in, double* const* out, int32_t frames,
@@ -74,21 +78,28 @@ private:
     static VstIntPtr hostCallback(AEffect* effect, int opcode, int index, VstIntPtr value, void* ptr,
                                   float opt);
     VstIntPtr onHostCall(int opcode, int index, VstIntPtr value, void* ptr, float opt);
+    using PlainTexts = std::map<double, std::string>;
+
     std::string paramString(int opcode, int index) const;
     void readInfo();
     // The options of a parameter shown by name (counted through the text entry), else 0.
     int countOptions(int index) const;
     double toPlain(int options, uint32_t id, double normalized) const;
+    // Through the text entry when `texts` holds a plain value's text for `normalized`.
+    void set(uint32_t id, double normalized, PlainTexts& texts) const;
     void close();
 
     std::unique_ptr<SharedLibrary> library_;
     AEffect* effect_ = nullptr;
+    AEffect* texts_ = nullptr; // a second instance for texts and conversions (effect_ when none)
     PluginInfo info_;
     std::vector<ParameterInfo> parameters_;
     std::vector<double> defaults_;  // per parameter: the value at open
     std::vector<int> optionCounts_; // per parameter: options of a parameter shown by name, else 0
-    // per parameter: the last plainToNormalized answer and the text of its plain value
-    mutable std::vector<std::pair<double, std::string>> lastPlain_;
+    // per parameter: the plainToNormalized answers, each with the text of its plain value
+    mutable std::vector<PlainTexts> plainTexts_;
+    // plainTexts_ as they stood at configure, for the parameter events of process()
+    std::vector<PlainTexts> processTexts_;
 
     ProcessConfig config_;
     bool active_ = false;
