@@ -1,9 +1,17 @@
 #include "host/Plugin.h"
 
+#include "host/HostError.h"
+
 #include <algorithm>
 #include <cctype>
 
 namespace veskhost {
+
+void Plugin::start(const ProcessConfig& config) {
+    configure(config);
+    if (!step(Step::Activate)) throw HostError("the plug-in failed to activate");
+    if (!step(Step::StartProcessing)) throw HostError("the plug-in refused to start processing");
+}
 
 const ParameterInfo* Plugin::findParameter(const std::string& title) const {
     const auto& params = parameters();

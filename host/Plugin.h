@@ -31,7 +31,8 @@ public:
     virtual std::vector<uint8_t> state() = 0;
     virtual void setState(std::span<const uint8_t> state) = 0;
 
-    virtual void start(const ProcessConfig& config) = 0;
+    // configure, then the Activate and StartProcessing steps; throws HostError when one is refused.
+    virtual void start(const ProcessConfig& config);
     // Planar buffers of config.channels channels; frames <= config.maxBlock; events sorted by offset.
     // frames == 0 is a flush: the plug-in gets only the events (VST3 and CLAP send a block without
     // audio; a format without flush delivers them with the next block); in and out may then be null.

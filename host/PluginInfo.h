@@ -29,6 +29,9 @@ struct PluginInfo {
 
     std::string format;      // "VST3", later "CLAP", "VST2"
     bool bypassFlag = false; // the format marks a bypass parameter (VST3, CLAP; VST 2.4 has no such flag)
+    // The format converts between normalised and plain values (VST3, CLAP); VST 2.4 knows normalised
+    // values only, and the host reads plain ones off the display text.
+    bool plainValues = true;
     std::string modulePath;
     std::string vendor;
     std::string url;

@@ -2,6 +2,7 @@
 
 #include "host/HostError.h"
 #include "host/SharedLibrary.h"
+#include "host/vst2/Vst2Plugin.h"
 #include "host/vst3/Vst3Module.h"
 #include "host/vst3/Vst3Plugin.h"
 
@@ -45,7 +46,8 @@ std::unique_ptr<Plugin> loadPlugin(const std::string& path) {
         if (index < 0) throw HostError("the module offers no audio effect class: " + path);
         return std::make_unique<vst3::Vst3Plugin>(std::move(module), index);
     }
-    throw HostError("not a plug-in module this host knows (no VST3 entry): " + path);
+    if (vst2::Vst2Plugin::isVst2(*library)) return std::make_unique<vst2::Vst2Plugin>(std::move(library));
+    throw HostError("not a plug-in module this host knows (no VST3 or VST 2.4 entry): " + path);
 }
 
 } // namespace veskhost

@@ -301,6 +301,7 @@ public:
         std::map<uint32_t, const ParameterInfo*> ids;
         std::map<std::string, const ParameterInfo*> titles;
         int bypasses = 0;
+        const bool plainValues = p->info().plainValues;
         for (const ParameterInfo& info : params) {
             const std::string name = describe(info);
             if (!ids.emplace(info.id, &info).second) fail(name + ": its id is used twice");
@@ -330,9 +331,14 @@ public:
                 if (info.stepCount == 0) {
                     const double plain = p->normalizedToPlain(info.id, x);
                     const double back = p->plainToNormalized(info.id, plain);
-                    if (!std::isfinite(plain) || !(std::abs(back - x) <= 1e-6))
+                    if (!std::isfinite(plain) || (plainValues && !(std::abs(back - x) <= 1e-6)))
                         fail(name + ": normalised " + number(x) + " gives plain " + number(plain) +
                              ", which reads back as " + number(back));
+                    // Plain values read off a display text are rounded: that value must read back as itself.
+                    const double again = p->normalizedToPlain(info.id, back);
+                    if (!plainValues && !(std::abs(again - plain) <= slack))
+                        fail(name + ": normalised " + number(x) + " gives plain " + number(plain) +
+                             ", which reads back as " + number(back) + ", plain " + number(again));
                     continue;
                 }
                 const double plain = info.minPlain + x * (info.maxPlain - info.minPlain);

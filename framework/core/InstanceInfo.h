@@ -3,8 +3,11 @@
 
 namespace iplug {
 
-// The VST3 entry passes nothing. Other formats' wrappers add their fields here under their format's
-// VESK_FORMAT_* condition (a plug-in descriptor, a host handle or callback); only the wrapper reads them.
-struct InstanceInfo {};
+// The VST3 entry passes nothing; only the wrapper of the format that fills a field reads it.
+struct InstanceInfo {
+    // VST 2.4: the host callback (the interface's audioMasterCallback), passed on unchecked.
+    using FunctionPtr = void (*)();
+    FunctionPtr vst2HostCallback = nullptr;
+};
 
 } // namespace iplug

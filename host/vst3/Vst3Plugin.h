@@ -2,6 +2,7 @@
 #pragma once
 
 #include "host/Plugin.h"
+#include "host/ProcessBuffers.h"
 #include "host/vst3/ComponentHandler.h"
 #include "host/vst3/EventList.h"
 #include "host/vst3/HostApplication.h"
@@ -36,7 +37,6 @@ public:
     std::vector<uint8_t> state() override;
     void setState(std::span<const uint8_t> state) override;
 
-    void start(const ProcessConfig& config) override;
     void process(const double* const* in, double* const* out, int32_t frames,
                  std::span<const HostEvent> events) override;
     void stop() override;
@@ -85,10 +85,7 @@ private:
     EventList inputEvents_;
     EventList outputEvents_;
     Steinberg::Vst::ProcessContext context_{};
-    std::vector<std::vector<float>> in32_, out32_;
-    std::vector<std::vector<double>> in64_, out64_;
-    std::vector<float*> inPtr32_, outPtr32_;
-    std::vector<double*> inPtr64_, outPtr64_;
+    ProcessBuffers buffers_;
 };
 
 } // namespace veskhost::vst3

@@ -63,9 +63,10 @@ protected:
     }
 
     // Renders half a second of noise into `out` with extra arguments; expects success.
-    std::vector<std::vector<double>> render(const std::string& out, std::vector<std::string> extra) const {
-        std::vector<std::string> args = {"render", VESK_VST3_BUNDLE, "--signal",        "noise", "--seconds",
-                                         "0.5",    "--out",          path(out).string()};
+    std::vector<std::vector<double>> render(const std::string& out, std::vector<std::string> extra,
+                                            const std::string& module = VESK_VST3_BUNDLE) const {
+        std::vector<std::string> args = {"render",    module, "--signal", "noise",
+                                         "--seconds", "0.5",  "--out",    path(out).string()};
         args.insert(args.end(), extra.begin(), extra.end());
         const HostRun r = host(args);
         EXPECT_EQ(r.exitCode, 0) << r.err;
@@ -111,6 +112,30 @@ TEST_F(VeskHost, StateOutThenStateInReproducesTheRender) {
     }
     EXPECT_NE(before, direct);
 }
+
+#ifdef VESK_VST2_MODULE
+// The VST 2.4 module through the same commands: plain settings and automation reach it through its
+// text entry and sound exactly as in Vesk.vst3; the state it saves restores.
+TEST_F(VeskHost, Vst2ModuleRendersAsVst3Does) {
+    const HostRun r = host({"info", VESK_VST2_MODULE});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_NE(r.out.find("parameters: 15\n"), std::string::npos) << r.out;
+    const std::vector<std::string> settings = {
+        "--set",      "flt hz=1500",       "--set", "order=4",     "--automate",  "0.2:mix=0.3",
+        "--automate", "0.3:flt hz=333.33", "--cc",  "0.25:20:127", "--precision", "32"};
+    const auto vst3 = render("3.wav", settings);
+    std::vector<std::string> saving = settings;
+    saving.insert(saving.end(), {"--state-out", path("2.state").string()});
+    const auto vst2 = render("2.wav", saving, VESK_VST2_MODULE);
+    ASSERT_EQ(vst2.size(), 2u);
+    EXPECT_EQ(vst2, vst3);
+
+    const auto restored = render("r.wav", {"--state-in", path("2.state").string()}, VESK_VST2_MODULE);
+    const auto direct =
+        render("d.wav", {"--set", "flt hz=333.33", "--set", "order=4", "--set", "mix=0.3"}, VESK_VST2_MODULE);
+    EXPECT_EQ(restored, direct);
+}
+#endif
 
 TEST_F(VeskHost, RunsMonoAt32BitsWithControllersAndBypass) {
     const auto mono = render("m.wav", {"--channels", "1", "--precision", "32", "--block", "17", "--rate",

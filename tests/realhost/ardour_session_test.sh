@@ -1,25 +1,50 @@
 #!/usr/bin/env bash
-# Ardour scans Vesk.vst3, runs it on a stereo track in a new session, sets "order" to 5, saves the
-# session, and gets 5 back when it loads the session again.
-# Usage: ardour_session_test.sh BUNDLE ARDOUR_LUA VST3_SCANNER
+# Ardour scans the module, runs it on a stereo track in a new session, sets a parameter, saves the
+# session, and gets the value back when it loads the session again.
+# Usage: ardour_session_test.sh FORMAT MODULE ARDOUR_LUA SCANNER
+#   FORMAT VST3: MODULE is Vesk.vst3, "order" is set to 5 (the interface's plain value);
+#   FORMAT LXVST: MODULE is the VST 2.4 Vesk.so, "mix" is set to 0.25 (the interface knows 0..1 only).
 set -euo pipefail
-bundle=$1 lua=$2 scanner=$3
+format=$1 module=$2 lua=$3 scanner=$4
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 export HOME="$work/home"
-mkdir -p "$HOME/.vst3"
-ln -s "$bundle" "$HOME/.vst3/Vesk.vst3"
-LD_LIBRARY_PATH=$(dirname "$scanner") "$scanner" -q "$HOME/.vst3/Vesk.vst3"
+# Ardour 7.3 corrupts its heap during exports where it picks its AVX-512 routines
+export ARDOUR_FPU_FLAGS=15
+
+fail() { echo "FAIL: $1"; echo "$2" | tail -40; exit 1; }
+
+case $format in
+VST3)
+  mkdir -p "$HOME/.vst3"
+  ln -s "$module" "$HOME/.vst3/Vesk.vst3"
+  LD_LIBRARY_PATH=$(dirname "$scanner") "$scanner" -q "$HOME/.vst3/Vesk.vst3"
+  word=VST3 param=3 value=5 expect="5.0"
+  ;;
+LXVST)
+  # a host scans a folder: the module sits in one of its own
+  mkdir -p "$work/vst"
+  ln -s "$module" "$work/vst/Vesk.so"
+  export LXVST_PATH="$work/vst"
+  # the scanner answers 0 even when it fails: its cache entry is the proof
+  scan=$(LD_LIBRARY_PATH=$(dirname "$scanner") "$scanner" "$work/vst/Vesk.so" 2>&1) || true
+  grep -q "Found Plugin: 'kseV' Vesk" <<<"$scan" || fail "the VST 2.4 scanner did not find Vesk" "$scan"
+  grep -qs 'name="Vesk" creator="PlimoAudio" category="Effect"' "$HOME"/.cache/ardour7/vst/*.v2i ||
+    fail "no scanner cache entry for Vesk" "$scan"
+  word=VST2 param=5 value=0.25 expect="0.25"
+  ;;
+*) echo "unknown format $format"; exit 2 ;;
+esac
 
 cat > "$work/create.lua" <<LUA
 AudioEngine:set_backend("None (Dummy)", "", "")
 Session = create_session("$work/sess", "sess", 48000)
-local p = ARDOUR.LuaAPI.new_plugin(Session, "Vesk", ARDOUR.PluginType.VST3, "")
+local p = ARDOUR.LuaAPI.new_plugin(Session, "Vesk", ARDOUR.PluginType.$format, "")
 assert(not p:isnil(), "Vesk not found")
 local tracks = Session:new_audio_track(2, 2, nil, 1, "t", ARDOUR.PresentationInfo.max_order, ARDOUR.TrackMode.Normal, true)
 for t in tracks:iter() do
   assert(t:add_processor_by_index(p, 0, nil, true) == 0, "plug-in not added")
-  assert(ARDOUR.LuaAPI.set_processor_param(p, 3, 5), "order not set")
+  assert(ARDOUR.LuaAPI.set_processor_param(p, $param, $value), "parameter not set")
 end
 Session:request_roll(ARDOUR.TransportRequestSource.TRS_UI)
 ARDOUR.LuaAPI.usleep(1000000)
@@ -36,19 +61,18 @@ Session = load_session("$work/sess", "sess")
 for r in Session:get_routes():iter() do
   local proc = r:nth_plugin(0)
   if not proc:isnil() then
-    print("restored order " .. ARDOUR.LuaAPI.get_processor_param(proc, 3, true))
+    print("restored value " .. ARDOUR.LuaAPI.get_processor_param(proc, $param, true))
   end
 end
 close_session()
 LUA
 
-fail() { echo "FAIL: $1"; echo "$2" | tail -40; exit 1; }
-
 created=$(cd "$work" && timeout 120 stdbuf -o0 "$lua" create.lua 2>&1) || fail "session run" "$created"
 grep -q "^created" <<<"$created" || fail "session not saved" "$created"
 # the plug-in processed blocks: its log lines carry the block counter
-grep -qE "^[0-9:.]+  \|      1 \| Vesk _VST3_0 DEBUG  HostInfo buf size: " <<<"$created" || fail "no block processed" "$created"
+grep -qE "^[0-9:.]+  \|      1 \| Vesk _${word}_0 DEBUG  HostInfo buf size: " <<<"$created" ||
+  fail "no block processed" "$created"
 
 loaded=$(cd "$work" && timeout 120 stdbuf -o0 "$lua" load.lua 2>&1) || fail "session reload" "$loaded"
-grep -q "^restored order 5.0" <<<"$loaded" || fail "order not restored" "$loaded"
-echo "Ardour ran Vesk.vst3, saved the session and restored it"
+grep -q "^restored value $expect" <<<"$loaded" || fail "value not restored" "$loaded"
+echo "Ardour ran Vesk ($format), saved the session and restored it"

@@ -1,0 +1,84 @@
+// VST 2.4 wrapper: the effect record a host drives, translated onto the format-neutral wrapper core.
+#pragma once
+
+#include "framework/core/ByteChunk.h"
+#include "framework/core/IPlugWrapperCore.h"
+#include "framework/core/InstanceInfo.h"
+#include "framework/core/SPSCQueue.h"
+#include "framework/vst2/PresetSlot.h"
+#include "framework/vst2/Vst2Interface.h"
+
+#include <chrono>
+#include <thread>
+#include <vector>
+
+namespace iplug {
+
+// Threads: the constructing thread is the main thread. setParameter and getParameter may come from any
+// thread. processReplacing, processDoubleReplacing and the event opcode come from the audio thread;
+// MIDI events are kept (fixed capacity) until the next process call and handed over at its start.
+// The interface offers no run loop without an editor: the idle tick (which tells the host the edits
+// made inside processing) runs at the host's calls on the main thread, at most every 20 ms.
+class IPlugVST2 : public IPlugWrapperCore {
+public:
+    static constexpr int kMaxMidiEvents = 1024;
+
+    IPlugVST2(const InstanceInfo& info, const Config& config);
+    ~IPlugVST2() override;
+
+    // The record the entry hands to the host; the host's close request deletes this object.
+    AEffect& GetAEffect() { return mAEffect; }
+    // One slot per preset of the configuration, none filled at construction. Main thread.
+    std::vector<PresetSlot>& GetPresetSlots() { return mPresets; }
+    int GetCurrentPresetIdx() const { return mCurrentPreset; }
+
+    // The version as VST 2.4 reports it, in decimal digits: 1.1.8 is 10108.
+    static int Vst2Version(int packedVersion);
+
+protected:
+    // Main thread: begin-edit (43), automate (0) and end-edit (44).
+    void SendHostEdit(HostEditKind kind, int paramIdx, double normalizedValue) override;
+
+private:
+    static VstIntPtr dispatcherProc(AEffect* effect, int opcode, int index, VstIntPtr value, void* ptr,
+                                    float opt);
+    static void processReplacingProc(AEffect* effect, float** inputs, float** outputs, int frames);
+    static void processDoubleReplacingProc(AEffect* effect, double** inputs, double** outputs, int frames);
+    static void setParameterProc(AEffect* effect, int index, float value);
+    static float getParameterProc(AEffect* effect, int index);
+
+    VstIntPtr dispatch(int opcode, int index, VstIntPtr value, void* ptr, float opt);
+    VstIntPtr callHost(int opcode, int index, VstIntPtr value, void* ptr, float opt) const;
+    bool onMainThread() const { return std::this_thread::get_id() == mMainThread; }
+    void idleFromMainThread();
+
+    // main thread
+    VstIntPtr getChunk(bool isBank, void** data);
+    VstIntPtr setChunk(bool isBank, const void* data, VstIntPtr size);
+    void setProgram(int index);
+    bool setSpeakerArrangement(const VstSpeakerArrangement* in, const VstSpeakerArrangement* out);
+    // audio thread
+    VstIntPtr processEvents(const VstEvents* events);
+    void process(void* const* inputs, void* const* outputs, int frames, bool is64);
+
+    AEffect mAEffect{};
+    using HostCallback = VstIntPtr (*)(AEffect*, int, int, VstIntPtr, void*, float);
+    HostCallback mHostCallback = nullptr;
+    std::thread::id mMainThread;
+    std::chrono::steady_clock::time_point mLastIdle{};
+
+    std::vector<PresetSlot> mPresets;
+    int mCurrentPreset = 0;
+    ByteChunk mChunkOut; // the chunk last handed to the host; lives until the next request
+
+    int mNumInputs = kMaxChannels;
+    int mNumOutputs = kMaxChannels;
+    alignas(
+        VstSpeakerArrangement) unsigned char mArrangements[2][sizeof(VstSpeakerArrangement) +
+                                                              kMaxChannels * sizeof(VstSpeakerProperties)]{};
+
+    // MIDI events from the event opcode, delivered at the start of the next block
+    SPSCQueue<IMidiMsg, kMaxMidiEvents> mMidiIn;
+};
+
+} // namespace iplug
