@@ -1,6 +1,6 @@
 # Formats built from this tree. plimo, framework/core and plugin are compiled
 # once per format (the format word and the base class of Vesk differ).
-set(VESK_FORMATS VST3)
+set(VESK_FORMATS VST3 CLAP)
 
 # vesk_format_library(NAME SOURCES ... [PUBLIC_LINK ...] [INCLUDE_DIRS ...])
 # Creates NAME_<format> for every format (lower case) and the alias NAME for VST3,

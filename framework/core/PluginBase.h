@@ -7,6 +7,11 @@
 namespace iplug {
 using PluginBase = IPlugVST3;
 }
+#elif !defined(VESK_USE_TEST_BASE) && defined(VESK_FORMAT_CLAP) && __has_include("framework/clap/IPlugCLAP.h")
+#include "framework/clap/IPlugCLAP.h"
+namespace iplug {
+using PluginBase = IPlugCLAP;
+}
 #else
 #include "framework/core/IPlugTestBase.h"
 namespace iplug {
