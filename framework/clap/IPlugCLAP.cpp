@@ -195,6 +195,7 @@ IPlugCLAP::IPlugCLAP(const InstanceInfo& info, const Config& config)
         mOutputScratch[ch].assign(kDefaultBufferFrames, 0.0);
     }
     mBufferFrames = kDefaultBufferFrames;
+    mMaxFrames = kDefaultBufferFrames;
 }
 
 IPlugCLAP::~IPlugCLAP() {
@@ -263,6 +264,7 @@ bool IPlugCLAP::activate(double sampleRate, std::uint32_t minFrames, std::uint32
         }
         mBufferFrames = frames;
     }
+    mMaxFrames = frames;
     SetSampleRate(sampleRate);
     SetBlockSize(static_cast<int>(frames));
     OnActivationChange(true);
@@ -496,7 +498,7 @@ void IPlugCLAP::processAudio(const clap_process& process) {
         SetChannelConnections(kOutput, ch, 1, connected(out, ch));
     }
     for (std::uint32_t done = 0; done < process.frames_count;) {
-        const std::uint32_t frames = std::min(process.frames_count - done, mBufferFrames);
+        const std::uint32_t frames = std::min(process.frames_count - done, mMaxFrames);
         processChunk(process, done, static_cast<int>(frames));
         done += frames;
     }

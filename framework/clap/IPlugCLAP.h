@@ -106,7 +106,8 @@ private:
     std::atomic<bool> mProcessing{false};
 
     // processing storage: the chain runs in place in the input copies
-    std::uint32_t mBufferFrames = 0;
+    std::uint32_t mBufferFrames = 0; // allocated
+    std::uint32_t mMaxFrames = 0;    // the activated maximum: the longest piece handed on
     std::vector<sample> mInputCopy[kMaxChannels];
     std::vector<sample> mOutputScratch[kMaxChannels];
 

@@ -26,6 +26,7 @@ ClapHost::ClapHost() : mainThread_(std::this_thread::get_id()) {
         if (!std::strcmp(id, CLAP_EXT_PARAMS)) return &s.params_;
         if (!std::strcmp(id, CLAP_EXT_STATE)) return &s.state_;
         if (!std::strcmp(id, CLAP_EXT_THREAD_CHECK)) return &s.threadCheck_;
+        if (!std::strcmp(id, CLAP_EXT_TIMER_SUPPORT)) return &s.timer_;
         return nullptr;
     };
     host_.request_restart = [](const clap_host*) {};
@@ -40,6 +41,20 @@ ClapHost::ClapHost() : mainThread_(std::this_thread::get_id()) {
         return std::this_thread::get_id() == self(h).mainThread_;
     };
     threadCheck_.is_audio_thread = [](const clap_host*) { return inAudioScope; };
+    // One timer at a time; this host has no run loop, so the owner of the instance drives it.
+    timer_.register_timer = [](const clap_host* h, uint32_t period, clap_id* id) {
+        ClapHost& s = self(h);
+        if (!id || s.timerPeriod_ != 0 || period == 0) return false;
+        s.timerPeriod_ = period;
+        *id = 1;
+        return true;
+    };
+    timer_.unregister_timer = [](const clap_host* h, clap_id id) {
+        ClapHost& s = self(h);
+        if (id != 1 || s.timerPeriod_ == 0) return false;
+        s.timerPeriod_ = 0;
+        return true;
+    };
 }
 
 } // namespace veskhost::clap

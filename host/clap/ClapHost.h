@@ -4,9 +4,11 @@
 #include "clap/ext/params.h"
 #include "clap/ext/state.h"
 #include "clap/ext/thread-check.h"
+#include "clap/ext/timer-support.h"
 #include "clap/host.h"
 
 #include <atomic>
+#include <cstdint>
 #include <thread>
 
 namespace veskhost::clap {
@@ -30,6 +32,8 @@ public:
     bool takeFlushRequest() { return flushRequested_.exchange(false); }
     int rescans() const { return rescans_.load(); }
     int dirtyMarks() const { return dirtyMarks_.load(); }
+    // The period of the plug-in's registered timer (id 1), 0 when none is registered.
+    uint32_t timerPeriod() const { return timerPeriod_; }
 
     // Extensions the host offers; a test may withdraw them all.
     bool offerExtensions = true;
@@ -41,6 +45,8 @@ private:
     clap_host_params params_{};
     clap_host_state state_{};
     clap_host_thread_check threadCheck_{};
+    clap_host_timer_support timer_{};
+    uint32_t timerPeriod_ = 0;
     std::thread::id mainThread_;
     std::atomic<bool> flushRequested_{false};
     std::atomic<int> rescans_{0};

@@ -131,6 +131,12 @@ void ClapPlugin::flush() {
     params_->flush(plugin_, input_.list(), output_.list());
 }
 
+void ClapPlugin::idle() {
+    const auto* timer =
+        static_cast<const clap_plugin_timer_support*>(plugin_->get_extension(plugin_, CLAP_EXT_TIMER_SUPPORT));
+    if (timer && host_.timerPeriod() > 0) timer->on_timer(plugin_, 1);
+}
+
 std::vector<uint8_t> ClapPlugin::state() {
     OutputStream stream;
     if (!state_ || !state_->save(plugin_, stream.stream()))

@@ -46,6 +46,8 @@ public:
     const std::vector<AnyEvent>& outputEvents() const { return output_.events(); }
     // Runs the params flush with no input events, as a host does after request_flush.
     void flush();
+    // One tick of the plug-in's registered timer, as a host's run loop gives it.
+    void idle();
 
 private:
     void readBuses();
