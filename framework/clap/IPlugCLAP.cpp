@@ -361,9 +361,12 @@ void IPlugCLAP::BeginInformHostOfParamChange(int paramIdx) {
 }
 
 void IPlugCLAP::InformHostOfParamChange(int paramIdx, double normalizedValue) {
-    if (const IParam* param = GetParam(paramIdx))
-        queueEdit(
-            {EditKind::Value, static_cast<std::uint32_t>(paramIdx), param->FromNormalized(normalizedValue)});
+    const IParam* param = GetParam(paramIdx);
+    if (!param) return;
+    // The parameter's own value when it is the one reported, so the host gets it without a round trip.
+    const double plain =
+        param->GetNormalized() == normalizedValue ? param->Value() : param->FromNormalized(normalizedValue);
+    queueEdit({EditKind::Value, static_cast<std::uint32_t>(paramIdx), plain});
 }
 
 void IPlugCLAP::EndInformHostOfParamChange(int paramIdx) {

@@ -213,6 +213,7 @@ TEST(ClapParams, ControllerEditsReachTheHostAsClosedGestures) {
         }
     }
     EXPECT_TRUE(open.empty());
+    EXPECT_FALSE(p->host().takeFlushRequest()); // nothing asked of the host from the audio thread
     const std::vector<uint16_t> expected = {CLAP_EVENT_PARAM_GESTURE_BEGIN, CLAP_EVENT_PARAM_VALUE,
                                             CLAP_EVENT_PARAM_GESTURE_END,   CLAP_EVENT_PARAM_GESTURE_BEGIN,
                                             CLAP_EVENT_PARAM_VALUE,         CLAP_EVENT_PARAM_GESTURE_END};
