@@ -1,35 +1,36 @@
-# Formats built from this tree. plimo, framework/core and plugin are compiled
-# once per format (the format word and the base class of Vesk differ).
-set(VESK_FORMATS VST3 CLAP)
+# Formats a module can be built for. log, plimo, framework/core and framework/graphics are compiled
+# once and know no format (the wrapper hands them the format word at run time); only plugin/, the
+# format's wrapper library framework_<format> and the entry are built per format. A format is built
+# when its wrapper library exists (framework/<format>/CMakeLists.txt defines it).
+set(VESK_FORMATS VST3 CLAP VST2)
 
 # vesk_format_library(NAME SOURCES ... [PUBLIC_LINK ...] [INCLUDE_DIRS ...])
-# Creates NAME_<format> for every format (lower case) and the alias NAME for VST3,
-# with VESK_FORMAT_<FORMAT> and VESK_FORMAT_WORD defined.
+# Creates NAME_<format> (lower case) for every format whose wrapper library framework_<format> exists,
+# linked to it, with VESK_FORMAT_<FORMAT> defined; NAME is an alias of the VST3 variant.
 function(vesk_format_library name)
   cmake_parse_arguments(ARG "" "" "SOURCES;PUBLIC_LINK;INCLUDE_DIRS" ${ARGN})
   foreach(fmt ${VESK_FORMATS})
     string(TOLOWER ${fmt} fmtl)
-    set(tgt ${name}_${fmtl})
-    if(ARG_SOURCES)
-      add_library(${tgt} STATIC ${ARG_SOURCES})
-      set(scope PUBLIC)
-    else()
-      add_library(${tgt} INTERFACE)
-      set(scope INTERFACE)
+    if(NOT TARGET framework_${fmtl})
+      continue()
     endif()
-    target_compile_definitions(${tgt} ${scope} VESK_FORMAT_${fmt}=1 VESK_FORMAT_WORD="${fmt}")
-    target_include_directories(${tgt} ${scope} ${PROJECT_SOURCE_DIR} ${ARG_INCLUDE_DIRS})
-    set(links)
-    foreach(dep ${ARG_PUBLIC_LINK})
-      if(TARGET ${dep}_${fmtl})
-        list(APPEND links ${dep}_${fmtl})
-      else()
-        list(APPEND links ${dep})
-      endif()
-    endforeach()
-    target_link_libraries(${tgt} ${scope} ${links})
+    set(tgt ${name}_${fmtl})
+    add_library(${tgt} STATIC ${ARG_SOURCES})
+    target_compile_definitions(${tgt} PUBLIC VESK_FORMAT_${fmt}=1)
+    target_include_directories(${tgt} PUBLIC ${PROJECT_SOURCE_DIR} ${ARG_INCLUDE_DIRS})
+    target_link_libraries(${tgt} PUBLIC framework_${fmtl} ${ARG_PUBLIC_LINK})
   endforeach()
-  add_library(${name} ALIAS ${name}_vst3)
+  if(TARGET ${name}_vst3)
+    add_library(${name} ALIAS ${name}_vst3)
+  endif()
+endfunction()
+
+# vesk_layer_library(NAME SOURCES ... [PUBLIC_LINK ...]): a format-neutral layer, compiled once.
+function(vesk_layer_library name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;PUBLIC_LINK" ${ARGN})
+  add_library(${name} STATIC ${ARG_SOURCES})
+  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
+  target_link_libraries(${name} PUBLIC ${ARG_PUBLIC_LINK})
 endfunction()
 
 # vesk_test(NAME SOURCES ... LIBS ... [LABELS ...])

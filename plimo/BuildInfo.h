@@ -1,12 +1,11 @@
 // Build information of the module: its compile-time values and the function that logs them.
 #pragma once
 
-#ifndef VESK_FORMAT_WORD
-#error "VESK_FORMAT_WORD must name the plug-in format (plimo is compiled once per format)"
-#endif
-
-// The format word of this module: "VST3", "CLAP" or "VST2".
-#define PLUG_PRODUCT VESK_FORMAT_WORD
+// The format word of this module, "VST3", "CLAP" or "VST2", written as PLUG_PRODUCT in the build
+// information and in every log line; "" until the plug-in sets it from its wrapper. Any thread.
+const char* plugProduct();
+// Sets it (a string literal). Any thread.
+void setPlugProduct(const char* formatWord);
 
 #if defined(__x86_64__) || defined(_M_X64)
 #define PLUG_ARCHS "x64"

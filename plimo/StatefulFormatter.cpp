@@ -27,7 +27,7 @@ std::string StatefulFormatter::formatRecord(const plog::Record& record) const {
     line << std::setfill('0') << std::setw(2) << local.tm_hour << ':' << std::setw(2) << local.tm_min << ':'
          << std::setw(2) << local.tm_sec << '.' << std::setw(3) << time.millitm;
     line << std::setfill(' ') << "  | " << std::right << std::setw(6) << counterSource() << " | ";
-    line << std::left << std::setw(5) << kProductWord << '_' << PLUG_PRODUCT << '_' << instanceSource()
+    line << std::left << std::setw(5) << kProductWord << '_' << plugProduct() << '_' << instanceSource()
          << ' ';
     line << std::setw(5) << plog::severityToString(record.getSeverity()) << "  ";
     line << record.getMessage() << '\n';

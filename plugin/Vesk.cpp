@@ -1,10 +1,11 @@
 #include "plugin/Vesk.h"
 
+#include "framework/core/ScopedFlushToZero.h"
 #include "plimo/BuildInfo.h"
 #include "plimo/midi_cc/mapper_serializer.h"
 #include "plog/Log.h"
 #include "plugin/AudioKernels.h"
-#include "plugin/ScopedFlushToZero.h"
+#include "plugin/VeskIdentity.h"
 
 #include <algorithm>
 #include <cmath>
@@ -19,12 +20,12 @@ iplug::Config makeConfig() {
     c.nParams = Vesk::ParamCount;
     c.nPresets = 1;
     c.channelIOStr = "1-1 2-2";
-    c.pluginName = "Vesk";
-    c.productName = "Vesk";
-    c.mfrName = "PlimoAudio";
-    c.vendorVersion = 0x00010108;
-    c.uniqueID = iplug::Config::FourCC("Vesk");
-    c.mfrID = iplug::Config::FourCC("PlmA");
+    c.pluginName = VeskIdentity::kName;
+    c.productName = VeskIdentity::kName;
+    c.mfrName = VeskIdentity::kVendor;
+    c.vendorVersion = VeskIdentity::kVersion;
+    c.uniqueID = iplug::Config::FourCC(VeskIdentity::kPluginCode);
+    c.mfrID = iplug::Config::FourCC(VeskIdentity::kMfrCode);
     c.latency = 0;
     c.plugDoesMidiIn = true;
     c.plugDoesMidiOut = false;
@@ -75,6 +76,7 @@ Vesk::Vesk(const iplug::InstanceInfo& info)
       stageMemory{},
       lastOutput{} {
     ++instanceCounter;
+    setPlugProduct(GetAPIStr());
     logBuildInfo();
     for (auto& b : scratchBuffers) {
         b.setNumChannels(1);
@@ -351,7 +353,7 @@ void Vesk::ProcessBlock(iplug::sample** inputs, iplug::sample** outputs, int nFr
     // First the requests of other threads and one reading of every setting; then the chain, stage by
     // stage over the channels, in a work copy of the inputs; then gains, dry mix, post-mix filter and
     // clipper; the outputs are written last, so inputs that share memory with outputs stay intact until then.
-    ScopedFlushToZero flushToZero;
+    iplug::ScopedFlushToZero flushToZero;
     const int n = std::max(nFrames, 0);
     const auto frames = static_cast<std::uint64_t>(n);
 
@@ -661,7 +663,7 @@ void Vesk::DrainProcessorToEditorQueues() {
 }
 
 namespace {
-constexpr std::int32_t kStateVersion = 0x00010108;
+constexpr std::int32_t kStateVersion = VeskIdentity::kVersion;
 constexpr double kStateParamCount = 15.0;
 constexpr int kMaxStateParamCount = 1024;
 } // namespace
@@ -669,7 +671,8 @@ constexpr int kMaxStateParamCount = 1024;
 bool Vesk::SerializeState(iplug::ByteChunk& chunk) const {
     PLOGD << "Serializing state";
     chunk.Put(&kStateVersion);
-    PLOGD << "version " << 1 << "." << 1 << "." << 8;
+    PLOGD << "version " << VeskIdentity::kVersionMajor << "." << VeskIdentity::kVersionMinor << "."
+          << VeskIdentity::kVersionPatch;
     plimo::midi_cc::mapper_serializer::serialize(ccMediator.mapper, chunk);
     bool ok = chunk.Put(&kStateParamCount) > 0;
     for (int i = 0; i < ParamCount && ok; ++i) {

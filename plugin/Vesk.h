@@ -2,7 +2,7 @@
 #pragma once
 
 #include "framework/core/InstanceInfo.h"
-#include "framework/core/PluginBase.h"
+#include "framework/PluginBase.h"
 #include "plimo/AudioBuffer.h"
 #include "plimo/DcBlocker.h"
 #include "plimo/HostInfoModel.h"

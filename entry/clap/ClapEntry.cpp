@@ -1,6 +1,7 @@
 // Exports of Vesk.clap: the CLAP entry record and the plug-in factory with its one descriptor.
 #include "entry/InstanceCreationLock.h"
 #include "plugin/Vesk.h"
+#include "plugin/VeskIdentity.h"
 
 #include "clap/entry.h"
 #include "clap/plugin-factory.h"
@@ -12,6 +13,9 @@
 #define VESK_EXPORT __attribute__((visibility("default")))
 
 namespace {
+
+// The CLAP version the module reports; the 1.x binary interface of the installed headers is the same.
+constexpr clap_version kClapVersion = {1, 2, 7};
 
 const char* pluginFeatures[] = {"audio-effect", nullptr};
 
@@ -25,15 +29,15 @@ struct DescriptorAtUnload {
 bool entryInit(const char*) {
     if (pluginDescriptor.load()) return true;
     auto* descriptor = new clap_plugin_descriptor{};
-    descriptor->clap_version = {1, 2, 7};
-    descriptor->id = "io.PlimoAudio.Vesk";
-    descriptor->name = "Vesk";
-    descriptor->vendor = "PlimoAudio";
-    descriptor->url = "https://plimoaudio.example";
+    descriptor->clap_version = kClapVersion;
+    descriptor->id = VeskIdentity::kClapId;
+    descriptor->name = VeskIdentity::kName;
+    descriptor->vendor = VeskIdentity::kVendor;
+    descriptor->url = VeskIdentity::kUrl;
     descriptor->manual_url = "https://...";
     descriptor->support_url = "https://...";
-    descriptor->version = "1.1.8";
-    descriptor->description = "A simple audio effect";
+    descriptor->version = VeskIdentity::kVersionString;
+    descriptor->description = VeskIdentity::kDescription;
     descriptor->features = pluginFeatures;
     pluginDescriptor.store(descriptor);
     return true;

@@ -2,6 +2,7 @@
 #include "entry/InstanceCreationLock.h"
 #include "entry/vst3/PluginFactory.h"
 #include "plugin/Vesk.h"
+#include "plugin/VeskIdentity.h"
 
 #include "pluginterfaces/base/ipluginbase.h"
 #include "pluginterfaces/vst/ivstaudioprocessor.h"
@@ -16,13 +17,8 @@ using namespace Steinberg;
 
 namespace {
 
-// 0D E7 AE F2 DE 00 4E 4F, then the maker code and the plug-in code.
-// 'PlmA' = 0x506C6D41, 'Vesk' = 0x5665736B.
-constexpr TUID kVeskClassId = INLINE_UID(0x0DE7AEF2, 0xDE004E4F, 0x506C6D41, 0x5665736B);
-
-constexpr const char* kVendor = "PlimoAudio";
-constexpr const char* kUrl = "https://plimoaudio.example";
-constexpr const char* kEmail = "support@plimoaudio.example";
+constexpr TUID kVeskClassId = INLINE_UID(VeskIdentity::kVst3ClassId[0], VeskIdentity::kVst3ClassId[1],
+                                         VeskIdentity::kVst3ClassId[2], VeskIdentity::kVst3ClassId[3]);
 
 // Module load count and the handle the host loaded us with.
 int loadCount = 0;
@@ -34,8 +30,10 @@ std::mutex factoryLock;
 entry::PluginFactory* factory = nullptr;
 
 const PClassInfo2& classInfo() {
-    static const PClassInfo2 info(kVeskClassId, PClassInfo::kManyInstances, "Audio Module Class", "Vesk",
-                                  2 /* simple mode supported */, "Fx", "", "1.1.8", "VST 3.7.14");
+    static const PClassInfo2 info(kVeskClassId, PClassInfo::kManyInstances, "Audio Module Class",
+                                  VeskIdentity::kName, 2 /* simple mode supported */,
+                                  VeskIdentity::kVst3Category, "", VeskIdentity::kVersionString,
+                                  "VST 3.7.14");
     return info;
 }
 
@@ -76,7 +74,8 @@ VESK_EXPORT IPluginFactory* PLUGIN_API GetPluginFactory() {
         factory->addRef();
         return factory;
     }
-    const PFactoryInfo info(kVendor, kUrl, kEmail, PFactoryInfo::kUnicode);
+    const PFactoryInfo info(VeskIdentity::kVendor, VeskIdentity::kUrl, VeskIdentity::kEmail,
+                            PFactoryInfo::kUnicode);
     auto* created = new (std::nothrow) ModuleFactory(info);
     if (!created) return nullptr;
     created->registerClass(classInfo(), &newPluginInstance, nullptr);

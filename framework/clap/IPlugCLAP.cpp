@@ -1,36 +1,23 @@
 #include "framework/clap/IPlugCLAP.h"
 
-#include "framework/core/ByteChunk.h"
+#include "framework/clap/ClapRunLoop.h"
 
 #include "clap/ext/audio-ports.h"
 #include "clap/ext/latency.h"
 #include "clap/ext/note-ports.h"
+#include "clap/ext/state.h"
+#include "clap/ext/thread-check.h"
 #include "plog/Log.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <new>
 
 namespace iplug {
 
 namespace {
 
-// The instance whose process or params flush runs on this thread, if any.
-thread_local const IPlugCLAP* callingInstance = nullptr;
-
-struct CallScope {
-    explicit CallScope(const IPlugCLAP* instance) { callingInstance = instance; }
-    ~CallScope() { callingInstance = nullptr; }
-    CallScope(const CallScope&) = delete;
-    CallScope& operator=(const CallScope&) = delete;
-};
-
-// Largest state read from a host stream.
-constexpr std::int64_t kMaxStateBytes = 16 * 1024 * 1024;
-// Frames the processing buffers hold before the first activation.
-constexpr std::uint32_t kDefaultBufferFrames = 1024;
 constexpr int kNumControllers = 128;
 
 IPlugCLAP* self(const clap_plugin* plugin) {
@@ -40,6 +27,15 @@ IPlugCLAP* self(const clap_plugin* plugin) {
 void copyText(char* dst, std::size_t size, const char* src) {
     if (size == 0) return;
     std::snprintf(dst, size, "%s", src ? src : "");
+}
+
+bool isController(const clap_event_midi& m) {
+    return (m.data[0] & 0xF0) == 0xB0 && m.data[1] < kNumControllers;
+}
+
+const clap_event_midi* midiOf(const clap_event_header& h) {
+    if (h.type != CLAP_EVENT_MIDI || h.size < sizeof(clap_event_midi)) return nullptr;
+    return reinterpret_cast<const clap_event_midi*>(&h);
 }
 
 } // namespace
@@ -80,9 +76,7 @@ struct IPlugCLAPCalls {
         IPlugCLAP* s = self(p);
         return s ? s->getExtension(id) : nullptr;
     }
-    static void onMainThread(const clap_plugin* p) {
-        if (IPlugCLAP* s = self(p)) s->onMainThread();
-    }
+    static void onMainThread(const clap_plugin*) {}
 
     static std::uint32_t paramsCount(const clap_plugin* p) {
         IPlugCLAP* s = self(p);
@@ -126,7 +120,8 @@ struct IPlugCLAPCalls {
         if (!s || !info || index != 0) return false;
         info->id = 0;
         copyText(info->name, sizeof(info->name), isInput ? "Input" : "Output");
-        info->flags = CLAP_AUDIO_PORT_IS_MAIN | CLAP_AUDIO_PORT_SUPPORTS_64BITS;
+        info->flags = CLAP_AUDIO_PORT_IS_MAIN | CLAP_AUDIO_PORT_SUPPORTS_64BITS |
+                      CLAP_AUDIO_PORT_REQUIRES_COMMON_SAMPLE_SIZE;
         info->channel_count = static_cast<std::uint32_t>(s->MaxNChannels(isInput ? kInput : kOutput));
         info->port_type = info->channel_count == 2   ? CLAP_PORT_STEREO
                           : info->channel_count == 1 ? CLAP_PORT_MONO
@@ -154,8 +149,13 @@ struct IPlugCLAPCalls {
         return s ? static_cast<std::uint32_t>(std::max(s->IPlugProcessor::GetLatency(), 0)) : 0u;
     }
 
-    static void timerOnTimer(const clap_plugin* p, clap_id timerId) {
-        if (IPlugCLAP* s = self(p)) s->onTimer(timerId);
+    static void onTimer(const clap_plugin* p, clap_id timerId) {
+        IPlugCLAP* s = self(p);
+        if (s && s->mClapRunLoop) s->mClapRunLoop->OnTimer(timerId);
+    }
+    static void onFd(const clap_plugin* p, int fd, clap_posix_fd_flags_t) {
+        IPlugCLAP* s = self(p);
+        if (s && s->mClapRunLoop) s->mClapRunLoop->OnFd(fd);
     }
 
     static constexpr clap_plugin_params params{paramsCount,       paramsInfo,        paramsValue,
@@ -164,13 +164,13 @@ struct IPlugCLAPCalls {
     static constexpr clap_plugin_audio_ports audioPorts{audioPortsCount, audioPortsGet};
     static constexpr clap_plugin_note_ports notePorts{notePortsCount, notePortsGet};
     static constexpr clap_plugin_latency latency{latencyGet};
-    static constexpr clap_plugin_timer_support timerSupport{timerOnTimer};
+    static constexpr clap_plugin_timer_support timerSupport{onTimer};
+    static constexpr clap_plugin_posix_fd_support fdSupport{onFd};
 };
 
 // --- construction -------------------------------------------------------------------------------
 
-IPlugCLAP::IPlugCLAP(const InstanceInfo& info, const Config& config)
-    : IPlugAPIBase(config), IPlugProcessor(config) {
+IPlugCLAP::IPlugCLAP(const InstanceInfo& info, const Config& config) : IPlugWrapperCore(config, "CLAP") {
     mHost = static_cast<const clap_host*>(info.host);
     mPlugin.desc = static_cast<const clap_plugin_descriptor*>(info.descriptor);
     mPlugin.plugin_data = this;
@@ -190,41 +190,32 @@ IPlugCLAP::IPlugCLAP(const InstanceInfo& info, const Config& config)
     mKeySeen.assign(keys, 0);
     mLastValue.assign(static_cast<std::size_t>(NParams()), 0.0);
     mLastOffset.assign(static_cast<std::size_t>(NParams()), 0);
-    for (int ch = 0; ch < kMaxChannels; ++ch) {
-        mInputCopy[ch].assign(kDefaultBufferFrames, 0.0);
-        mOutputScratch[ch].assign(kDefaultBufferFrames, 0.0);
-    }
-    mBufferFrames = kDefaultBufferFrames;
-    mMaxFrames = kDefaultBufferFrames;
 }
 
-IPlugCLAP::~IPlugCLAP() {
-    if (mTimerRegistered && mHostTimer) mHostTimer->unregister_timer(mHost, mTimerId);
-}
-
-template <typename T> const T* IPlugCLAP::hostExtension(const char* id) const {
-    if (!mHost || !mHost->get_extension) return nullptr;
-    return static_cast<const T*>(mHost->get_extension(mHost, id));
-}
+IPlugCLAP::~IPlugCLAP() = default;
 
 bool IPlugCLAP::isMainThread() const {
     return !mHostThreadCheck || !mHostThreadCheck->is_main_thread || mHostThreadCheck->is_main_thread(mHost);
 }
 
+const IParam* IPlugCLAP::paramOf(clap_id id) const {
+    return id < static_cast<clap_id>(NParams()) ? GetParam(static_cast<int>(id)) : nullptr;
+}
+
 // --- clap_plugin --------------------------------------------------------------------------------
 
 bool IPlugCLAP::init() {
-    if (!mHost) PLOGW << "CLAP host record missing: running without host extensions";
-    mHostThreadCheck = hostExtension<clap_host_thread_check>(CLAP_EXT_THREAD_CHECK);
-    mHostParams = hostExtension<clap_host_params>(CLAP_EXT_PARAMS);
-    if (mHostParams && !mHostParams->request_flush) mHostParams = nullptr;
-    mHostState = hostExtension<clap_host_state>(CLAP_EXT_STATE);
-    mHostTimer = hostExtension<clap_host_timer_support>(CLAP_EXT_TIMER_SUPPORT);
-    if (mHostTimer && mHostTimer->register_timer && mHostTimer->unregister_timer) {
-        mTimerRegistered = mHostTimer->register_timer(mHost, kIdleIntervalMs, &mTimerId);
-        if (!mTimerRegistered) PLOGW << "the host refused the " << kIdleIntervalMs << " ms idle timer";
-    } else {
-        mHostTimer = nullptr;
+    if (!mHost || !mHost->get_extension) {
+        PLOGW << "CLAP host without a host record or extensions: running without them";
+        return true;
+    }
+    mHostThreadCheck =
+        static_cast<const clap_host_thread_check*>(mHost->get_extension(mHost, CLAP_EXT_THREAD_CHECK));
+    mHostParams = static_cast<const clap_host_params*>(mHost->get_extension(mHost, CLAP_EXT_PARAMS));
+    if (mHostParams && (!mHostParams->request_flush || !mHostParams->rescan)) mHostParams = nullptr;
+    if (auto runLoop = ClapRunLoop::Query(mHost)) {
+        mClapRunLoop = runLoop.get();
+        AttachRunLoop(std::move(runLoop));
     }
     return true;
 }
@@ -234,6 +225,8 @@ void IPlugCLAP::destroy() {
         PLOGW << "CLAP instance destroyed while active: deactivating first";
         deactivate();
     }
+    DetachRunLoop();
+    mClapRunLoop = nullptr;
     delete this;
 }
 
@@ -251,22 +244,8 @@ bool IPlugCLAP::activate(double sampleRate, std::uint32_t minFrames, std::uint32
               << maxFrames;
         return false;
     }
-    const std::uint32_t frames = std::min(maxFrames, kMaxBufferFrames);
-    if (frames > mBufferFrames) {
-        try {
-            for (int ch = 0; ch < kMaxChannels; ++ch) {
-                mInputCopy[ch].assign(frames, 0.0);
-                mOutputScratch[ch].assign(frames, 0.0);
-            }
-        } catch (const std::bad_alloc&) {
-            PLOGE << "activate refused: no memory for blocks of " << frames << " frames";
-            return false;
-        }
-        mBufferFrames = frames;
-    }
-    mMaxFrames = frames;
+    if (!PrepareProcessing(static_cast<int>(std::min(maxFrames, kMaxBlockFrames)))) return false;
     SetSampleRate(sampleRate);
-    SetBlockSize(static_cast<int>(frames));
     OnActivationChange(true);
     OnParamReset(kReset);
     ResetProcessing();
@@ -276,7 +255,6 @@ bool IPlugCLAP::activate(double sampleRate, std::uint32_t minFrames, std::uint32
 
 void IPlugCLAP::deactivate() {
     if (!mActive.exchange(false)) return;
-    mProcessing.store(false);
     OnActivationChange(false);
 }
 
@@ -285,20 +263,13 @@ bool IPlugCLAP::startProcessing() {
         PLOGE << "start_processing called on an inactive instance: refused";
         return false;
     }
-    mProcessing.store(true);
     return true;
 }
 
-void IPlugCLAP::stopProcessing() { mProcessing.store(false); }
+void IPlugCLAP::stopProcessing() {}
 
 void IPlugCLAP::reset() {
     if (mActive.load()) ResetProcessing();
-}
-
-void IPlugCLAP::onMainThread() {}
-
-void IPlugCLAP::onTimer(clap_id timerId) {
-    if (mTimerRegistered && timerId == mTimerId) OnIdleTick();
 }
 
 const void* IPlugCLAP::getExtension(const char* id) const {
@@ -309,75 +280,57 @@ const void* IPlugCLAP::getExtension(const char* id) const {
     if (!std::strcmp(id, CLAP_EXT_NOTE_PORTS)) return &IPlugCLAPCalls::notePorts;
     if (!std::strcmp(id, CLAP_EXT_LATENCY)) return &IPlugCLAPCalls::latency;
     if (!std::strcmp(id, CLAP_EXT_TIMER_SUPPORT)) return &IPlugCLAPCalls::timerSupport;
+    if (!std::strcmp(id, CLAP_EXT_POSIX_FD_SUPPORT)) return &IPlugCLAPCalls::fdSupport;
     return nullptr;
 }
 
-// --- host edit notifications ----------------------------------------------------------------------
+// --- host edits ---------------------------------------------------------------------------------------
 
-void IPlugCLAP::sendEdit(const EditEvent& edit) {
-    const clap_output_events* out = mCallOut;
-    if (!out || !out->try_push) return;
-    bool pushed = false;
-    if (edit.kind == EditKind::Value) {
-        clap_event_param_value event{};
-        event.header = {sizeof(event), 0, CLAP_CORE_EVENT_SPACE_ID, CLAP_EVENT_PARAM_VALUE, 0};
-        event.param_id = edit.id;
-        event.note_id = -1;
-        event.port_index = -1;
-        event.channel = -1;
-        event.key = -1;
-        event.value = edit.plain;
-        pushed = out->try_push(out, &event.header);
-    } else {
-        clap_event_param_gesture event{};
-        const auto type = static_cast<std::uint16_t>(
-            edit.kind == EditKind::Begin ? CLAP_EVENT_PARAM_GESTURE_BEGIN : CLAP_EVENT_PARAM_GESTURE_END);
-        event.header = {sizeof(event), 0, CLAP_CORE_EVENT_SPACE_ID, type, 0};
-        event.param_id = edit.id;
-        pushed = out->try_push(out, &event.header);
-    }
-    if (!pushed) mDroppedEdits.fetch_add(1, std::memory_order_relaxed);
-}
-
-void IPlugCLAP::queueEdit(const EditEvent& edit) {
-    if (callingInstance == this) {
-        sendEdit(edit);
-        return;
-    }
-    if (!mEdits.Push(edit)) {
-        PLOGW << "host edit of parameter " << edit.id << " dropped: the host has not taken the earlier ones";
-        return;
+void IPlugCLAP::SendHostEdit(HostEditKind kind, int paramIdx, double normalizedValue) {
+    switch (kind) {
+    case HostEditKind::Begin: HostEdits().Begin(paramIdx); break;
+    case HostEditKind::Value: HostEdits().Value(paramIdx, normalizedValue); break;
+    case HostEditKind::End: HostEdits().End(paramIdx); break;
     }
     if (mHostParams) mHostParams->request_flush(mHost);
 }
 
-void IPlugCLAP::drainEdits() {
-    EditEvent edit;
-    while (mEdits.Pop(edit)) sendEdit(edit);
-}
-
-void IPlugCLAP::BeginInformHostOfParamChange(int paramIdx) {
-    if (GetParam(paramIdx)) queueEdit({EditKind::Begin, static_cast<std::uint32_t>(paramIdx), 0.0});
-}
-
-void IPlugCLAP::InformHostOfParamChange(int paramIdx, double normalizedValue) {
-    const IParam* param = GetParam(paramIdx);
-    if (!param) return;
-    // The parameter's own value when it is the one reported, so the host gets it without a round trip.
-    const double plain =
-        param->GetNormalized() == normalizedValue ? param->Value() : param->FromNormalized(normalizedValue);
-    queueEdit({EditKind::Value, static_cast<std::uint32_t>(paramIdx), plain});
-}
-
-void IPlugCLAP::EndInformHostOfParamChange(int paramIdx) {
-    if (GetParam(paramIdx)) queueEdit({EditKind::End, static_cast<std::uint32_t>(paramIdx), 0.0});
+void IPlugCLAP::sendHostEdits(const clap_output_events* out) {
+    HostEdits().Drain([this, out](HostEditKind kind, int paramIdx, double normalized) {
+        bool pushed = false;
+        if (!out || !out->try_push) {
+        } else if (kind == HostEditKind::Value) {
+            // the parameter's own value when it is the one reported, so the host gets it without a round trip
+            const IParam* param = GetParam(paramIdx);
+            clap_event_param_value event{};
+            event.header = {sizeof(event), 0, CLAP_CORE_EVENT_SPACE_ID, CLAP_EVENT_PARAM_VALUE, 0};
+            event.param_id = static_cast<clap_id>(paramIdx);
+            event.note_id = -1;
+            event.port_index = -1;
+            event.channel = -1;
+            event.key = -1;
+            event.value =
+                param->GetNormalized() == normalized ? param->Value() : param->FromNormalized(normalized);
+            pushed = out->try_push(out, &event.header);
+        } else {
+            clap_event_param_gesture event{};
+            const auto type = static_cast<std::uint16_t>(
+                kind == HostEditKind::Begin ? CLAP_EVENT_PARAM_GESTURE_BEGIN : CLAP_EVENT_PARAM_GESTURE_END);
+            event.header = {sizeof(event), 0, CLAP_CORE_EVENT_SPACE_ID, type, 0};
+            event.param_id = static_cast<clap_id>(paramIdx);
+            pushed = out->try_push(out, &event.header);
+        }
+        if (!pushed) mRefusedOutputEvents.fetch_add(1, std::memory_order_relaxed);
+    });
 }
 
 void IPlugCLAP::DrainProcessorToEditorQueues() {
     if (const std::uint32_t ignored = mIgnoredEvents.exchange(0, std::memory_order_relaxed))
         PLOGW << "ignored " << ignored << " CLAP input events with unknown parameter ids or bad headers";
-    if (const std::uint32_t dropped = mDroppedEdits.exchange(0, std::memory_order_relaxed))
-        PLOGW << "the host's output event list refused " << dropped << " parameter edits";
+    if (const std::uint32_t refused = mRefusedOutputEvents.exchange(0, std::memory_order_relaxed))
+        PLOGW << "the host's output event list refused " << refused << " parameter edit events";
+    if (const std::uint32_t refused = mRefusedBlocks.exchange(0, std::memory_order_relaxed))
+        PLOGW << "refused " << refused << " blocks with 32-bit samples on one side and 64-bit on the other";
 }
 
 // --- events ---------------------------------------------------------------------------------------
@@ -393,12 +346,7 @@ void IPlugCLAP::applyEvents(const clap_input_events* in, std::uint32_t frames, b
     int keys = 0;
     std::uint32_t ignored = 0;
     const auto offsetOf = [&](const clap_event_header& h) {
-        if (!inProcess) return -1;
-        return static_cast<int>(std::min(h.time, frames > 0 ? frames - 1 : 0u));
-    };
-    const auto midiOf = [](const clap_event_header& h) -> const clap_event_midi* {
-        if (h.type != CLAP_EVENT_MIDI || h.size < sizeof(clap_event_midi)) return nullptr;
-        return reinterpret_cast<const clap_event_midi*>(&h);
+        return inProcess ? static_cast<int>(std::min(h.time, frames > 0 ? frames - 1 : 0u)) : -1;
     };
 
     for (std::uint32_t i = 0; i < count; ++i) {
@@ -409,12 +357,9 @@ void IPlugCLAP::applyEvents(const clap_input_events* in, std::uint32_t frames, b
         }
         int key = -1;
         if (h->type == CLAP_EVENT_PARAM_VALUE) {
-            if (h->size < sizeof(clap_event_param_value)) {
-                ++ignored;
-                continue;
-            }
             const auto* e = reinterpret_cast<const clap_event_param_value*>(h);
-            if (e->param_id >= static_cast<clap_id>(nParams) || !std::isfinite(e->value)) {
+            if (h->size < sizeof(clap_event_param_value) || !paramOf(e->param_id) ||
+                !std::isfinite(e->value)) {
                 ++ignored;
                 continue;
             }
@@ -422,11 +367,10 @@ void IPlugCLAP::applyEvents(const clap_input_events* in, std::uint32_t frames, b
             mLastValue[static_cast<std::size_t>(key)] = e->value;
             mLastOffset[static_cast<std::size_t>(key)] = offsetOf(*h);
         } else if (const clap_event_midi* m = midiOf(*h)) {
-            if ((m->data[0] & 0xF0) == 0xB0 && m->data[1] < kNumControllers) {
+            if (isController(*m))
                 key = nParams + m->data[1];
-            } else if (inProcess) {
+            else if (inProcess)
                 HandleMidiMessage(IMidiMsg(offsetOf(*h), m->data[0], m->data[1], m->data[2]));
-            }
         }
         if (key >= 0 && !mKeySeen[static_cast<std::size_t>(key)]) {
             mKeySeen[static_cast<std::size_t>(key)] = 1;
@@ -438,16 +382,19 @@ void IPlugCLAP::applyEvents(const clap_input_events* in, std::uint32_t frames, b
         const int key = mKeyOrder[static_cast<std::size_t>(k)];
         mKeySeen[static_cast<std::size_t>(key)] = 0;
         if (key < nParams) {
-            GetParam(key)->Set(mLastValue[static_cast<std::size_t>(key)]);
-            OnParamChange(key, kHost, mLastOffset[static_cast<std::size_t>(key)]);
-            if (!inProcess) OnParamChangeUI(key, kHost);
+            const IParam* param = GetParam(key);
+            if (ApplyHostParamChange(
+                    key, param->ToNormalized(param->Constrain(mLastValue[static_cast<std::size_t>(key)])),
+                    mLastOffset[static_cast<std::size_t>(key)]) &&
+                !inProcess)
+                OnParamChangeUI(key, kHost);
             continue;
         }
         for (std::uint32_t i = 0; i < count; ++i) {
             const clap_event_header* h = in->get(in, i);
             if (!h || h->space_id != CLAP_CORE_EVENT_SPACE_ID) continue;
             const clap_event_midi* m = midiOf(*h);
-            if (m && (m->data[0] & 0xF0) == 0xB0 && m->data[1] == key - nParams)
+            if (m && isController(*m) && m->data[1] == key - nParams)
                 HandleMidiMessage(IMidiMsg(offsetOf(*h), m->data[0], m->data[1], m->data[2]));
         }
     }
@@ -474,82 +421,47 @@ void IPlugCLAP::setTime(const clap_event_transport& transport) {
 
 // --- process ----------------------------------------------------------------------------------------
 
-// First the edits made outside a call go out, then the block's transport and events are applied,
-// then the audio runs in pieces no longer than the prepared buffers.
+// The block's transport and events are applied first, then the audio runs through the wrapper core
+// (in pieces no longer than the activated maximum); last, the host hears the edits made since the
+// previous call, in this one's output events.
 clap_process_status IPlugCLAP::process(const clap_process* process) {
     if (!process || !mActive.load(std::memory_order_relaxed)) return CLAP_PROCESS_ERROR;
-    CallScope scope(this);
-    mCallOut = process->out_events;
-    drainEdits();
+    AudioThreadScope scope(*this);
     if (process->transport) setTime(*process->transport);
     applyEvents(process->in_events, process->frames_count, true);
-    if (process->frames_count > 0) processAudio(*process);
-    mCallOut = nullptr;
-    return CLAP_PROCESS_CONTINUE;
-}
 
-void IPlugCLAP::processAudio(const clap_process& process) {
-    const clap_audio_buffer* in = process.audio_inputs_count > 0 ? process.audio_inputs : nullptr;
-    clap_audio_buffer* out = process.audio_outputs_count > 0 ? process.audio_outputs : nullptr;
-    const auto connected = [](const clap_audio_buffer* bus, int ch) {
-        if (!bus || ch >= static_cast<int>(bus->channel_count)) return false;
-        if (bus->data64) return bus->data64[ch] != nullptr;
-        return bus->data32 && bus->data32[ch] != nullptr;
-    };
-    for (int ch = 0; ch < kMaxChannels; ++ch) {
-        SetChannelConnections(kInput, ch, 1, connected(in, ch));
-        SetChannelConnections(kOutput, ch, 1, connected(out, ch));
+    const clap_audio_buffer* in = process->audio_inputs_count > 0 ? process->audio_inputs : nullptr;
+    clap_audio_buffer* out = process->audio_outputs_count > 0 ? process->audio_outputs : nullptr;
+    const bool in64 = in && in->data64;
+    const bool out64 = out && out->data64;
+    clap_process_status status = CLAP_PROCESS_CONTINUE;
+    if (in && out && in64 != out64) {
+        mRefusedBlocks.fetch_add(1, std::memory_order_relaxed);
+        status = CLAP_PROCESS_ERROR; // the ports ask for one sample size on both sides
+    } else if (process->frames_count > 0) {
+        const auto bus = [](const clap_audio_buffer* b, bool is64) {
+            BlockAdapter::Bus out;
+            if (!b) return out;
+            out.channels =
+                is64 ? reinterpret_cast<void* const*>(b->data64) : reinterpret_cast<void* const*>(b->data32);
+            out.numChannels = static_cast<int>(std::min<std::uint32_t>(b->channel_count, kMaxChannels));
+            return out;
+        };
+        const bool is64 = out ? out64 : in64;
+        ProcessHostBlock({bus(in, is64), bus(out, is64), is64, static_cast<int>(process->frames_count)});
+        if (out) out->constant_mask = 0;
     }
-    for (std::uint32_t done = 0; done < process.frames_count;) {
-        const std::uint32_t frames = std::min(process.frames_count - done, mMaxFrames);
-        processChunk(process, done, static_cast<int>(frames));
-        done += frames;
-    }
-    if (out) out->constant_mask = 0;
-}
-
-void IPlugCLAP::processChunk(const clap_process& process, std::uint32_t offset, int frames) {
-    const clap_audio_buffer* inBus = process.audio_inputs;
-    clap_audio_buffer* outBus = process.audio_outputs;
-    sample* in[kMaxChannels];
-    sample* out[kMaxChannels];
-    const std::size_t bytes = static_cast<std::size_t>(frames) * sizeof(sample);
-
-    // All inputs are copied before any output is touched: the host may hand the same memory for both.
-    for (int ch = 0; ch < kMaxChannels; ++ch) {
-        in[ch] = mInputCopy[ch].data();
-        if (!IsChannelConnected(kInput, ch)) {
-            std::memset(in[ch], 0, bytes);
-        } else if (inBus->data64) {
-            std::memcpy(in[ch], inBus->data64[ch] + offset, bytes);
-        } else {
-            const float* src = inBus->data32[ch] + offset;
-            for (int i = 0; i < frames; ++i) in[ch][i] = src[i];
-        }
-    }
-    for (int ch = 0; ch < kMaxChannels; ++ch) {
-        const bool direct = IsChannelConnected(kOutput, ch) && outBus->data64;
-        out[ch] = direct ? outBus->data64[ch] + offset : mOutputScratch[ch].data();
-        std::memset(out[ch], 0, bytes);
-    }
-
-    ProcessBlock(in, out, frames);
-
-    for (int ch = 0; ch < kMaxChannels; ++ch) {
-        if (!IsChannelConnected(kOutput, ch) || outBus->data64) continue;
-        float* dst = outBus->data32[ch] + offset;
-        for (int i = 0; i < frames; ++i) dst[i] = static_cast<float>(out[ch][i]);
-    }
+    sendHostEdits(process->out_events);
+    return status;
 }
 
 // --- params -----------------------------------------------------------------------------------------
 
 bool IPlugCLAP::paramInfo(std::uint32_t index, clap_param_info* info) const {
-    if (!info || index >= static_cast<std::uint32_t>(NParams())) return false;
-    const IParam* param = GetParam(static_cast<int>(index));
+    const IParam* param = paramOf(index);
+    if (!info || !param) return false;
     *info = clap_param_info{};
     info->id = index;
-    info->flags = 0;
     if (param->GetCanAutomate()) info->flags |= CLAP_PARAM_IS_AUTOMATABLE;
     if (param->Type() != IParam::kTypeDouble || param->GetStepped()) info->flags |= CLAP_PARAM_IS_STEPPED;
     info->cookie = nullptr;
@@ -562,33 +474,32 @@ bool IPlugCLAP::paramInfo(std::uint32_t index, clap_param_info* info) const {
 }
 
 bool IPlugCLAP::paramValue(clap_id id, double* value) const {
-    const IParam* param = GetParam(static_cast<int>(std::min<clap_id>(id, 0x7fffffff)));
+    const IParam* param = paramOf(id);
     if (!param || !value) return false;
     *value = param->Value();
     return true;
 }
 
 bool IPlugCLAP::paramValueToText(clap_id id, double value, char* display, std::uint32_t size) const {
-    const IParam* param = GetParam(static_cast<int>(std::min<clap_id>(id, 0x7fffffff)));
+    const IParam* param = paramOf(id);
     if (!param || !display || size == 0 || !std::isfinite(value)) return false;
     copyText(display, size, param->GetDisplayText(param->Constrain(value)).c_str());
     return true;
 }
 
 bool IPlugCLAP::paramTextToValue(clap_id id, const char* display, double* value) const {
-    const IParam* param = GetParam(static_cast<int>(std::min<clap_id>(id, 0x7fffffff)));
+    const IParam* param = paramOf(id);
     double plain = 0.0;
     if (!param || !display || !value || !param->TryStringToValue(display, plain)) return false;
     *value = param->Constrain(plain);
     return true;
 }
 
+// Parameter events without audio: on the main thread while inactive, on the audio thread while active.
 void IPlugCLAP::paramsFlush(const clap_input_events* in, const clap_output_events* out) {
-    CallScope scope(this);
-    mCallOut = out;
-    drainEdits();
+    AudioThreadScope scope(*this);
     applyEvents(in, 0, false);
-    mCallOut = nullptr;
+    sendHostEdits(out);
 }
 
 // --- state ------------------------------------------------------------------------------------------
@@ -602,20 +513,13 @@ bool IPlugCLAP::stateSave(const clap_ostream* stream) {
         PLOGE << "state save called off the main thread: refused";
         return false;
     }
-    ByteChunk chunk;
-    if (!SerializeState(chunk)) {
-        PLOGE << "state save: the plug-in could not write its state";
+    const auto write = [stream](const std::uint8_t* data, int size) {
+        const std::int64_t wrote = stream->write(stream, data, static_cast<std::uint64_t>(size));
+        return wrote > size ? -1 : static_cast<int>(wrote);
+    };
+    if (!WriteState(write, false)) {
+        PLOGE << "state save: the state could not be written to the host's stream";
         return false;
-    }
-    const auto size = static_cast<std::int64_t>(chunk.Size());
-    for (std::int64_t done = 0; done < size;) {
-        const std::int64_t written =
-            stream->write(stream, chunk.GetData() + done, static_cast<std::uint64_t>(size - done));
-        if (written <= 0 || written > size - done) {
-            PLOGE << "state save: the host stream took " << done << " of " << size << " bytes";
-            return false;
-        }
-        done += written;
     }
     return true;
 }
@@ -629,27 +533,16 @@ bool IPlugCLAP::stateLoad(const clap_istream* stream) {
         PLOGE << "state load called off the main thread: refused";
         return false;
     }
-    ByteChunk chunk;
-    std::uint8_t buffer[4096];
-    for (;;) {
-        const std::int64_t got = stream->read(stream, buffer, sizeof(buffer));
-        if (got == 0) break;
-        if (got < 0 || got > static_cast<std::int64_t>(sizeof(buffer))) {
-            PLOGE << "state load: the host stream failed after " << chunk.Size() << " bytes; nothing applied";
-            return false;
-        }
-        if (chunk.Size() + got > kMaxStateBytes) {
-            PLOGE << "state load: more than " << kMaxStateBytes << " bytes; nothing applied";
-            return false;
-        }
-        chunk.PutBytes(buffer, static_cast<int>(got));
-    }
-    if (UnserializeState(chunk, 0) < 0) {
-        PLOGE << "state load: the state of " << chunk.Size() << " bytes does not fit";
+    const auto read = [stream](std::uint8_t* data, int size) {
+        const std::int64_t got = stream->read(stream, data, static_cast<std::uint64_t>(size));
+        return got > size ? -1 : static_cast<int>(got);
+    };
+    if (!ReadState(read, false)) {
+        PLOGE << "state load: the host's stream failed or its state does not fit";
         return false;
     }
     for (int i = 0; i < NParams(); ++i) SendParameterValueFromDelegate(i, GetParam(i)->GetNormalized(), true);
-    if (mHostParams && mHostParams->rescan) mHostParams->rescan(mHost, CLAP_PARAM_RESCAN_VALUES);
+    if (mHostParams) mHostParams->rescan(mHost, CLAP_PARAM_RESCAN_VALUES);
     return true;
 }
 

@@ -2,11 +2,16 @@
 
 #include "plog/Log.h"
 
+#include <atomic>
+
 namespace iplug {
 
 namespace {
 
 std::string str(const char* s) { return s ? s : ""; }
+
+// One module, one format: the wrapper of the module sets it.
+std::atomic<const char*> formatWord{""};
 
 } // namespace
 
@@ -48,7 +53,11 @@ std::string IPluginBase::GetPluginVersionStr() const {
     return std::to_string(v >> 16) + "." + std::to_string((v >> 8) & 0xFFu) + "." + std::to_string(v & 0xFFu);
 }
 
-const char* IPluginBase::GetAPIStr() { return VESK_FORMAT_WORD; }
+const char* IPluginBase::GetAPIStr() { return formatWord.load(std::memory_order_acquire); }
+
+void IPluginBase::SetAPIStr(const char* word) {
+    formatWord.store(word ? word : "", std::memory_order_release);
+}
 
 bool IPluginBase::SerializeState(ByteChunk& chunk) const { return SerializeParams(chunk); }
 

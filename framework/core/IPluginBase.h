@@ -28,8 +28,10 @@ public:
     std::string GetPluginVersionStr() const;
     int GetUniqueID() const { return mUniqueID; }
     int GetMfrID() const { return mMfrID; }
-    // The format word this library was built for: "VST3", "CLAP" or "VST2".
+    // The module's format word, "VST3", "CLAP" or "VST2", as its wrapper set it; "" before. Any thread.
     static const char* GetAPIStr();
+    // Called by a format wrapper: sets the module's format word (a string literal). Any thread.
+    static void SetAPIStr(const char* formatWord);
 
     int NPresets() const { return mNPresets; }
     int GetLatency() const { return mLatency; }

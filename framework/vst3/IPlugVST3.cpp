@@ -1,7 +1,7 @@
 #include "framework/vst3/IPlugVST3.h"
 
-#include "framework/core/ByteChunk.h"
 #include "framework/vst3/Utf16.h"
+#include "framework/vst3/Vst3RunLoop.h"
 
 #include "pluginterfaces/vst/ivstprocesscontext.h"
 #include "pluginterfaces/vst/ivstunits.h"
@@ -19,19 +19,6 @@ namespace iplug {
 
 namespace {
 
-// The instance whose process() runs on this thread, if any.
-thread_local const IPlugVST3* processingInstance = nullptr;
-
-struct ProcessingScope {
-    explicit ProcessingScope(const IPlugVST3* instance) { processingInstance = instance; }
-    ~ProcessingScope() { processingInstance = nullptr; }
-};
-
-// Largest state the wrapper reads from a host stream.
-constexpr int kMaxStateBytes = 16 * 1024 * 1024;
-// Frames the processing buffers hold before the host sets up processing.
-constexpr int kDefaultBufferFrames = 1024;
-
 bool isMidiCC(ParamID id) {
     return id >= IPlugVST3::kMidiCCParamStart &&
            id < IPlugVST3::kMidiCCParamStart + IPlugVST3::kNumMidiCCParams;
@@ -42,73 +29,31 @@ template <std::size_t N> void setString(String128& dst, const char* text) { vst3
 } // namespace
 
 IPlugVST3::IPlugVST3(const InstanceInfo& info, const Config& config)
-    : IPlugAPIBase(config), IPlugProcessor(config), arrangement_(SpeakerArr::kStereo) {
+    : IPlugWrapperCore(config, "VST3"), arrangement_(SpeakerArr::kStereo) {
     (void)info;
-    allocateBuffers(kDefaultBufferFrames);
-    for (int ch = 0; ch < kMaxChannels; ++ch) {
-        SetChannelConnections(kInput, ch, 1, true);
-        SetChannelConnections(kOutput, ch, 1, true);
-    }
 }
 
 IPlugVST3::~IPlugVST3() { terminate(); }
 
-void IPlugVST3::allocateBuffers(int frames) {
-    bufferFrames_ = frames;
-    for (int ch = 0; ch < kMaxChannels; ++ch) {
-        inputCopy_[ch].assign(static_cast<std::size_t>(frames), 0.0);
-        outputScratch_[ch].assign(static_cast<std::size_t>(frames), 0.0);
-    }
-    zeros_.assign(static_cast<std::size_t>(frames), 0.0);
-}
-
 // --- host edit notifications -------------------------------------------------------------------
 
-void IPlugVST3::sendEdit(const EditEvent& edit) {
+void IPlugVST3::SendHostEdit(HostEditKind kind, int paramIdx, double normalizedValue) {
     if (!componentHandler_) return;
-    switch (edit.kind) {
-    case EditKind::Begin: componentHandler_->beginEdit(edit.id); break;
-    case EditKind::Perform: componentHandler_->performEdit(edit.id, edit.value); break;
-    case EditKind::End: componentHandler_->endEdit(edit.id); break;
+    const auto id = static_cast<ParamID>(paramIdx);
+    switch (kind) {
+    case HostEditKind::Begin: componentHandler_->beginEdit(id); break;
+    case HostEditKind::Value: componentHandler_->performEdit(id, normalizedValue); break;
+    case HostEditKind::End: componentHandler_->endEdit(id); break;
     }
 }
 
-void IPlugVST3::BeginInformHostOfParamChange(int paramIdx) {
-    const EditEvent edit{EditKind::Begin, static_cast<ParamID>(paramIdx), 0.0};
-    if (processingInstance == this)
-        editEvents_.Push(edit);
-    else
-        sendEdit(edit);
+void IPlugVST3::AddHostEditToBlock(int paramIdx, double normalizedValue) {
+    if (!outputChanges_) return;
+    int32 queueIndex = 0, pointIndex = 0;
+    if (IParamValueQueue* queue =
+            outputChanges_->addParameterData(static_cast<ParamID>(paramIdx), queueIndex))
+        queue->addPoint(0, normalizedValue, pointIndex);
 }
-
-void IPlugVST3::InformHostOfParamChange(int paramIdx, double normalizedValue) {
-    const EditEvent edit{EditKind::Perform, static_cast<ParamID>(paramIdx), normalizedValue};
-    if (processingInstance == this) {
-        if (outputChanges_) {
-            int32 queueIndex = 0, pointIndex = 0;
-            if (IParamValueQueue* queue = outputChanges_->addParameterData(edit.id, queueIndex))
-                queue->addPoint(0, normalizedValue, pointIndex);
-        }
-        editEvents_.Push(edit);
-    } else {
-        sendEdit(edit);
-    }
-}
-
-void IPlugVST3::EndInformHostOfParamChange(int paramIdx) {
-    const EditEvent edit{EditKind::End, static_cast<ParamID>(paramIdx), 0.0};
-    if (processingInstance == this)
-        editEvents_.Push(edit);
-    else
-        sendEdit(edit);
-}
-
-void IPlugVST3::DrainProcessorToEditorQueues() {
-    EditEvent edit{};
-    while (editEvents_.Pop(edit)) sendEdit(edit);
-}
-
-void PLUGIN_API IPlugVST3::onTimer() { OnIdleTick(); }
 
 // --- FUnknown ------------------------------------------------------------------------------------
 
@@ -147,25 +92,14 @@ tresult PLUGIN_API IPlugVST3::initialize(FUnknown* context) {
     if (context) {
         hostContext_ = context;
         hostContext_->addRef();
-        void* loop = nullptr;
-        if (context->queryInterface(Linux::IRunLoop::iid, &loop) == kResultOk && loop) {
-            runLoop_ = static_cast<Linux::IRunLoop*>(loop);
-            if (runLoop_->registerTimer(this, kIdleIntervalMs) != kResultOk) {
-                runLoop_->release();
-                runLoop_ = nullptr;
-            }
-        }
+        if (auto runLoop = Vst3RunLoop::Query(context)) AttachRunLoop(std::move(runLoop));
     }
     OnParamReset(kReset);
     return kResultOk;
 }
 
 tresult PLUGIN_API IPlugVST3::terminate() {
-    if (runLoop_) {
-        runLoop_->unregisterTimer(this);
-        runLoop_->release();
-        runLoop_ = nullptr;
-    }
+    DetachRunLoop();
     if (componentHandler_) {
         componentHandler_->release();
         componentHandler_ = nullptr;
@@ -227,36 +161,23 @@ tresult PLUGIN_API IPlugVST3::setActive(TBool state) {
 
 tresult PLUGIN_API IPlugVST3::getState(IBStream* state) {
     if (!state) return kInvalidArgument;
-    ByteChunk chunk;
-    if (!SerializeState(chunk)) return kResultFalse;
-    const int32 bypass = IsBypassed() ? 1 : 0;
-    chunk.Put(&bypass);
-    int32 done = 0;
-    while (done < chunk.Size()) {
+    const auto write = [state](const std::uint8_t* data, int size) {
         int32 written = 0;
-        if (state->write(chunk.GetData() + done, chunk.Size() - done, &written) != kResultOk || written <= 0)
-            return kResultFalse;
-        done += written;
-    }
-    return kResultOk;
+        if (state->write(const_cast<std::uint8_t*>(data), size, &written) != kResultOk) return 0;
+        return static_cast<int>(written);
+    };
+    return WriteState(write, true) ? kResultOk : kResultFalse;
 }
 
 tresult PLUGIN_API IPlugVST3::setState(IBStream* state) {
     if (!state) return kInvalidArgument;
-    ByteChunk chunk;
-    std::uint8_t buffer[4096];
-    for (;;) {
+    // a stream that fails ends the state; what was read must still fit
+    const auto read = [state](std::uint8_t* data, int size) {
         int32 got = 0;
-        if (state->read(buffer, static_cast<int32>(sizeof(buffer)), &got) != kResultOk || got <= 0) break;
-        if (chunk.Size() + got > kMaxStateBytes) return kResultFalse;
-        chunk.PutBytes(buffer, got);
-    }
-    const int pos = UnserializeState(chunk, 0);
-    if (pos < 0) return kResultFalse;
-    int32 bypass = 0;
-    if (chunk.Get(&bypass, pos) < 0) return kResultFalse;
-    bypassed_.store(bypass != 0, std::memory_order_relaxed);
-    return kResultOk;
+        if (state->read(data, size, &got) != kResultOk || got < 0) return 0;
+        return static_cast<int>(got);
+    };
+    return ReadState(read, true) ? kResultOk : kResultFalse;
 }
 
 // --- IAudioProcessor -----------------------------------------------------------------------------
@@ -290,9 +211,8 @@ tresult PLUGIN_API IPlugVST3::setupProcessing(ProcessSetup& setup) {
     if (canProcessSampleSize(setup.symbolicSampleSize) != kResultTrue || setup.maxSamplesPerBlock < 0)
         return kResultFalse;
     sampleSize_ = setup.symbolicSampleSize;
+    if (setup.maxSamplesPerBlock > 0 && !PrepareProcessing(setup.maxSamplesPerBlock)) return kResultFalse;
     SetSampleRate(setup.sampleRate);
-    SetBlockSize(setup.maxSamplesPerBlock);
-    if (setup.maxSamplesPerBlock > bufferFrames_) allocateBuffers(setup.maxSamplesPerBlock);
     ResetProcessing();
     return kResultOk;
 }
@@ -327,71 +247,34 @@ void IPlugVST3::applyParameterChanges(IParameterChanges* changes) {
         int32 offset = 0;
         ParamValue value = 0.0;
         if (queue->getPoint(points - 1, offset, value) != kResultOk || !std::isfinite(value)) continue;
-        value = std::clamp(value, 0.0, 1.0);
-        if (id == kBypassParamId) {
-            bypassed_.store(value >= 0.5, std::memory_order_relaxed);
-        } else if (id < static_cast<ParamID>(NParams())) {
-            const int idx = static_cast<int>(id);
-            GetParam(idx)->SetNormalized(value);
-            OnParamChange(idx, kHost, offset);
-        }
+        if (id == kBypassParamId)
+            SetBypassed(value >= 0.5);
+        else if (id < static_cast<ParamID>(NParams()))
+            ApplyHostParamChange(static_cast<int>(id), value, offset);
     }
 }
 
-void IPlugVST3::updateConnections(const ProcessData& data) {
+BlockAdapter::HostBlock IPlugVST3::hostBlock(const ProcessData& data) const {
     const int channels = SpeakerArr::getChannelCount(arrangement_);
-    const auto connected = [&](const AudioBusBuffers* buses, int32 numBuses, bool active, int ch) {
-        if (!active || numBuses < 1 || !buses || ch >= channels || ch >= buses[0].numChannels) return false;
-        const bool is64 = data.symbolicSampleSize == kSample64;
-        void** ptrs = is64 ? reinterpret_cast<void**>(buses[0].channelBuffers64)
-                           : reinterpret_cast<void**>(buses[0].channelBuffers32);
-        return ptrs && ptrs[ch];
-    };
-    for (int ch = 0; ch < kMaxChannels; ++ch) {
-        SetChannelConnections(kInput, ch, 1, connected(data.inputs, data.numInputs, inputBusActive_, ch));
-        SetChannelConnections(kOutput, ch, 1, connected(data.outputs, data.numOutputs, outputBusActive_, ch));
-    }
-}
-
-void IPlugVST3::processChunk(ProcessData& data, int offset, int frames) {
     const bool is64 = data.symbolicSampleSize == kSample64;
-    sample* in[kMaxChannels];
-    sample* out[kMaxChannels];
-    const std::size_t bytes = static_cast<std::size_t>(frames) * sizeof(sample);
-
-    // Inputs are copied, so the chain never writes into host input buffers.
-    for (int ch = 0; ch < kMaxChannels; ++ch) {
-        in[ch] = inputCopy_[ch].data();
-        if (!IsChannelConnected(kInput, ch)) {
-            std::memset(in[ch], 0, bytes);
-        } else if (is64) {
-            std::memcpy(in[ch], data.inputs[0].channelBuffers64[ch] + offset, bytes);
-        } else {
-            const Sample32* src = data.inputs[0].channelBuffers32[ch] + offset;
-            for (int i = 0; i < frames; ++i) in[ch][i] = src[i];
-        }
-        const bool direct = is64 && IsChannelConnected(kOutput, ch);
-        out[ch] = direct ? data.outputs[0].channelBuffers64[ch] + offset : outputScratch_[ch].data();
-        std::memset(out[ch], 0, bytes);
-    }
-
-    if (IsBypassed()) {
-        for (int ch = 0; ch < kMaxChannels; ++ch) std::memcpy(out[ch], in[ch], bytes);
-    } else {
-        ProcessBlock(in, out, frames);
-    }
-
-    if (!is64) {
-        for (int ch = 0; ch < kMaxChannels; ++ch) {
-            if (!IsChannelConnected(kOutput, ch)) continue;
-            Sample32* dst = data.outputs[0].channelBuffers32[ch] + offset;
-            for (int i = 0; i < frames; ++i) dst[i] = static_cast<Sample32>(out[ch][i]);
-        }
-    }
+    const auto bus = [&](const AudioBusBuffers* buses, int32 numBuses, bool active) {
+        BlockAdapter::Bus b;
+        if (!active || numBuses < 1 || !buses) return b;
+        b.channels = is64 ? reinterpret_cast<void* const*>(buses[0].channelBuffers64)
+                          : reinterpret_cast<void* const*>(buses[0].channelBuffers32);
+        b.numChannels = std::min(channels, static_cast<int>(buses[0].numChannels));
+        return b;
+    };
+    BlockAdapter::HostBlock block;
+    block.inputs = bus(data.inputs, data.numInputs, inputBusActive_);
+    block.outputs = bus(data.outputs, data.numOutputs, outputBusActive_);
+    block.is64 = is64;
+    block.nFrames = data.numSamples;
+    return block;
 }
 
 tresult PLUGIN_API IPlugVST3::process(ProcessData& data) {
-    ProcessingScope scope(this);
+    AudioThreadScope scope(*this);
     outputChanges_ = data.outputParameterChanges;
 
     if (data.processContext) {
@@ -412,13 +295,7 @@ tresult PLUGIN_API IPlugVST3::process(ProcessData& data) {
     applyParameterChanges(data.inputParameterChanges);
 
     if (data.numSamples > 0 && (data.numOutputs > 0 || data.numInputs > 0)) {
-        updateConnections(data);
-        const int total = data.numSamples;
-        for (int done = 0; done < total;) {
-            const int frames = std::min(total - done, bufferFrames_);
-            processChunk(data, done, frames);
-            done += frames;
-        }
+        ProcessHostBlock(hostBlock(data));
         if (data.numOutputs > 0 && data.outputs) data.outputs[0].silenceFlags = 0;
     }
 
@@ -531,14 +408,11 @@ tresult PLUGIN_API IPlugVST3::setParamNormalized(ParamID id, ParamValue value) {
     if (!std::isfinite(value)) return kInvalidArgument;
     value = std::clamp(value, 0.0, 1.0);
     if (id == kBypassParamId) {
-        bypassed_.store(value >= 0.5, std::memory_order_relaxed);
+        SetBypassed(value >= 0.5);
         return kResultOk;
     }
     if (id >= static_cast<ParamID>(NParams())) return isMidiCC(id) ? kResultOk : kInvalidArgument;
-    const int idx = static_cast<int>(id);
-    GetParam(idx)->SetNormalized(value);
-    OnParamChange(idx, kHost, -1);
-    OnParamChangeUI(idx, kHost);
+    SetParamFromHost(static_cast<int>(id), value);
     return kResultOk;
 }
 

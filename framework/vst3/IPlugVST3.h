@@ -1,10 +1,8 @@
 // VST3 wrapper: one object is the component, the audio processor and the edit controller.
 #pragma once
 
-#include "framework/core/IPlugAPIBase.h"
-#include "framework/core/IPlugProcessor.h"
+#include "framework/core/IPlugWrapperCore.h"
 #include "framework/core/InstanceInfo.h"
-#include "framework/core/SPSCQueue.h"
 
 #include "pluginterfaces/base/ibstream.h"
 #include "pluginterfaces/gui/iplugview.h"
@@ -14,34 +12,22 @@
 #include "pluginterfaces/vst/ivstparameterchanges.h"
 
 #include <atomic>
-#include <vector>
 
 namespace iplug {
 
-class IPlugVST3 : public IPlugAPIBase,
-                  public IPlugProcessor,
+class IPlugVST3 : public IPlugWrapperCore,
                   public Steinberg::Vst::IComponent,
                   public Steinberg::Vst::IAudioProcessor,
                   public Steinberg::Vst::IEditController,
-                  public Steinberg::Vst::IMidiMapping,
-                  public Steinberg::Linux::ITimerHandler {
+                  public Steinberg::Vst::IMidiMapping {
 public:
     static constexpr Steinberg::Vst::ParamID kBypassParamId = 65536;
     // Hidden parameters that carry MIDI controllers 0..127 of channel 1 on the first event bus.
     static constexpr Steinberg::Vst::ParamID kMidiCCParamStart = 65537;
     static constexpr int kNumMidiCCParams = 128;
-    static constexpr Steinberg::uint32 kIdleIntervalMs = 20;
 
     IPlugVST3(const InstanceInfo& info, const Config& config);
     ~IPlugVST3() override;
-
-    // Main thread: edits reach the component handler; audio thread (inside process): the value goes
-    // to the block's output parameter changes and the gesture is queued for the next idle tick.
-    void BeginInformHostOfParamChange(int paramIdx) override;
-    void InformHostOfParamChange(int paramIdx, double normalizedValue) override;
-    void EndInformHostOfParamChange(int paramIdx) override;
-
-    bool IsBypassed() const { return bypassed_.load(std::memory_order_relaxed); }
 
     // FUnknown
     Steinberg::tresult PLUGIN_API queryInterface(const Steinberg::TUID iid, void** obj) override;
@@ -111,33 +97,21 @@ public:
                                                               Steinberg::Vst::CtrlNumber midiControllerNumber,
                                                               Steinberg::Vst::ParamID& id) override;
 
-    // ITimerHandler: the idle tick from the host's run loop (main thread).
-    void PLUGIN_API onTimer() override;
-
 protected:
-    // Gestures made on the audio thread reach the component handler here. Idle-tick thread.
-    void DrainProcessorToEditorQueues() override;
+    // Edits reach the component handler (main thread); an edit inside a block also goes to the block's
+    // output parameter changes (audio thread).
+    void SendHostEdit(HostEditKind kind, int paramIdx, double normalizedValue) override;
+    void AddHostEditToBlock(int paramIdx, double normalizedValue) override;
 
 private:
-    enum class EditKind : unsigned char { Begin, Perform, End };
-    struct EditEvent {
-        EditKind kind;
-        Steinberg::Vst::ParamID id;
-        double value;
-    };
-
     void applyParameterChanges(Steinberg::Vst::IParameterChanges* changes);
-    void updateConnections(const Steinberg::Vst::ProcessData& data);
-    void allocateBuffers(int frames);
-    void processChunk(Steinberg::Vst::ProcessData& data, int offset, int frames);
-    void sendEdit(const EditEvent& edit);
+    BlockAdapter::HostBlock hostBlock(const Steinberg::Vst::ProcessData& data) const;
     int busChannels(Steinberg::Vst::BusDirection dir) const;
 
     std::atomic<Steinberg::uint32> refCount_{1};
     bool initialized_ = false;
     Steinberg::FUnknown* hostContext_ = nullptr;
     Steinberg::Vst::IComponentHandler* componentHandler_ = nullptr;
-    Steinberg::Linux::IRunLoop* runLoop_ = nullptr;
 
     // bus arrangement and activation
     Steinberg::Vst::SpeakerArrangement arrangement_;
@@ -145,17 +119,8 @@ private:
     bool outputBusActive_ = true;
     Steinberg::int32 sampleSize_ = Steinberg::Vst::kSample32;
 
-    std::atomic<bool> bypassed_{false};
-
-    // processing storage: the chain runs in place in the input copies
-    int bufferFrames_ = 0;
-    std::vector<sample> inputCopy_[kMaxChannels];
-    std::vector<sample> outputScratch_[kMaxChannels];
-    std::vector<sample> zeros_;
-
-    // audio-thread edits: the block's output changes, and the gestures for the main thread
+    // the current block's output parameter changes (audio thread)
     Steinberg::Vst::IParameterChanges* outputChanges_ = nullptr;
-    SPSCQueue<EditEvent, 1024> editEvents_;
 };
 
 } // namespace iplug

@@ -87,7 +87,6 @@ TEST(PluginBase, KeepsTheConfigurationAndCreatesTheParameters) {
     EXPECT_EQ(plug.GetPluginVersionStr(), "1.1.8");
     EXPECT_EQ(plug.GetUniqueID(), Config::FourCC("Tiny"));
     EXPECT_EQ(plug.GetMfrID(), Config::FourCC("Mkr1"));
-    EXPECT_STREQ(IPluginBase::GetAPIStr(), "VST3");
     EXPECT_TRUE(plug.DoesMIDIIn());
     EXPECT_FALSE(plug.DoesMIDIOut());
     EXPECT_TRUE(plug.DoesStateChunks());

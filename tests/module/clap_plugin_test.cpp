@@ -186,8 +186,8 @@ TEST(ClapParams, FlushWithOnlyParameterEvents) {
     p->plugin()->deactivate(p->plugin());
 }
 
-// A bound controller moves its parameter: the host hears a gesture begin, the value and an end, in
-// the same process call, and every begin is closed.
+// A bound controller moves its parameter: the host hears a gesture begin, the value and an end in the
+// same process call, never a begin left open, and nothing is asked of the host from the audio thread.
 TEST(ClapParams, ControllerEditsReachTheHostAsClosedGestures) {
     auto p = load();
     p->setState(module_test::stateWithBinding(p->state()));
@@ -214,17 +214,26 @@ TEST(ClapParams, ControllerEditsReachTheHostAsClosedGestures) {
     }
     EXPECT_TRUE(open.empty());
     EXPECT_FALSE(p->host().takeFlushRequest()); // nothing asked of the host from the audio thread
+    // two gestures in one block reach the host as one, with the latest value
     const std::vector<uint16_t> expected = {CLAP_EVENT_PARAM_GESTURE_BEGIN, CLAP_EVENT_PARAM_VALUE,
-                                            CLAP_EVENT_PARAM_GESTURE_END,   CLAP_EVENT_PARAM_GESTURE_BEGIN,
-                                            CLAP_EVENT_PARAM_VALUE,         CLAP_EVENT_PARAM_GESTURE_END};
+                                            CLAP_EVENT_PARAM_GESTURE_END};
     EXPECT_EQ(kinds, expected);
     const auto& events = block.out.events();
-    ASSERT_EQ(events.size(), 6u);
-    EXPECT_EQ(events[1].param.value, 15.0); // controller value 127 spans the binding's whole range
-    EXPECT_EQ(events[4].param.value, -1.0);
+    ASSERT_EQ(events.size(), 3u);
+    EXPECT_EQ(events[1].param.value, -1.0);
+
+    Block next(2, 64);
+    next.in.add(midiEvent(0, 0xB0, 20, 127)); // value 127 spans the binding's whole range
+    EXPECT_EQ(p->plugin()->process(p->plugin(), &next.process), CLAP_PROCESS_CONTINUE);
+    ASSERT_EQ(next.out.events().size(), 3u);
+    EXPECT_EQ(next.out.events()[1].param.value, 15.0);
+    next.in.clear();
+    Block quiet(2, 64);
+    EXPECT_EQ(p->plugin()->process(p->plugin(), &quiet.process), CLAP_PROCESS_CONTINUE);
+    EXPECT_TRUE(quiet.out.events().empty());
     double v = 0.0;
     extension<clap_plugin_params>(p->plugin(), CLAP_EXT_PARAMS)->get_value(p->plugin(), Vesk::ParamOrder, &v);
-    EXPECT_EQ(v, -1.0);
+    EXPECT_EQ(v, 15.0);
 }
 
 TEST(ClapPorts, OneMainStereoPairInPlaceAndOneMidiInput) {
@@ -239,7 +248,8 @@ TEST(ClapPorts, OneMainStereoPairInPlaceAndOneMidiInput) {
         ASSERT_TRUE(audio->get(p->plugin(), 0, input, &info));
         EXPECT_EQ(info.channel_count, 2u);
         EXPECT_EQ(info.flags,
-                  static_cast<uint32_t>(CLAP_AUDIO_PORT_IS_MAIN | CLAP_AUDIO_PORT_SUPPORTS_64BITS));
+                  static_cast<uint32_t>(CLAP_AUDIO_PORT_IS_MAIN | CLAP_AUDIO_PORT_SUPPORTS_64BITS |
+                                        CLAP_AUDIO_PORT_REQUIRES_COMMON_SAMPLE_SIZE));
         EXPECT_STREQ(info.port_type, CLAP_PORT_STEREO);
         EXPECT_EQ(info.in_place_pair, 0u);
         EXPECT_FALSE(audio->get(p->plugin(), 1, input, &info));

@@ -24,6 +24,8 @@ namespace {
 // Local time of these tests: five and a half hours east of UTC, so a line in UTC would show.
 constexpr const char* kZone = "TST-5:30";
 constexpr std::int64_t kZoneOffsetSeconds = 5 * 3600 + 30 * 60;
+// The format word a module's wrapper sets at run time.
+constexpr const char* kFormatWord = "CLAP";
 
 // Both ends of a pipe; lines() drains what the sinks wrote so far.
 class Pipe {
@@ -84,7 +86,7 @@ std::string zoneClock(std::int64_t ms) {
 std::string afterTime(const std::string& line) { return line.size() >= 12 ? line.substr(12) : line; }
 
 std::string stamp(const char* counter, const char* instance) {
-    return std::string("  | ") + counter + " | Vesk _" + VESK_FORMAT_WORD + "_" + instance + " ";
+    return std::string("  | ") + counter + " | Vesk _" + kFormatWord + "_" + instance + " ";
 }
 
 // The fields of a line: time, counter, instance number, severity column and message.
@@ -93,7 +95,7 @@ struct Fields {
 };
 Fields fieldsOf(const std::string& line) {
     static const std::regex pattern(std::string(R"(^(\d\d:\d\d:\d\d\.\d{3})  \| ( *\d{1,}) \| Vesk _)") +
-                                    VESK_FORMAT_WORD + R"(_(\d+) (.{5})  ([^\n]*)\n$)");
+                                    kFormatWord + R"(_(\d+) (.{5})  ([^\n]*)\n$)");
     std::smatch m;
     if (!std::regex_match(line, m, pattern)) {
         ADD_FAILURE() << "malformed line: " << line;
@@ -107,6 +109,7 @@ protected:
     static void SetUpTestSuite() {
         ::setenv("TZ", kZone, 1);
         ::tzset();
+        setPlugProduct(kFormatWord);
     }
     Pipe pipe;
 };
@@ -258,7 +261,7 @@ TEST_F(StatefulLoggerTest, BuildInfoWritesFiveKeyedRecordsPerSink) {
                           "PLUG_ARCHS"};
     const std::regex values[] = {std::regex(R"(\S+)"), std::regex("[0-9a-f]{7}"),
                                  std::regex(R"(20[0-9]{2}\.(0[1-9]|1[0-2])\.(0[1-9]|[12][0-9]|3[01]))"),
-                                 std::regex(VESK_FORMAT_WORD), std::regex(PLUG_ARCHS)};
+                                 std::regex(kFormatWord), std::regex(PLUG_ARCHS)};
     for (std::size_t i = 0; i < 5; ++i) {
         EXPECT_EQ(afterTime(lines[i]).substr(0, 33), stamp("     0", "0") + "DEBUG  ") << lines[i];
         ASSERT_GT(messages[i].size(), 21u);

@@ -1,4 +1,5 @@
 // Instances come and go on several threads while other threads log and an audio thread counts blocks.
+#include "plimo/BuildInfo.h"
 #include "plimo/StatefulLogger.h"
 #include "plog/Log.h"
 
@@ -24,6 +25,8 @@ constexpr int kRecordsPerThread = 1500;
 constexpr int kChurnThreads = 2;
 constexpr int kInstancesPerChurnThread = 150;
 constexpr std::uint64_t kSteadyInstance = 1000000;
+// The format word a module's wrapper sets at run time.
+constexpr const char* kFormatWord = "CLAP";
 
 struct Line {
     std::uint64_t counter;
@@ -34,6 +37,7 @@ struct Line {
 } // namespace
 
 TEST(StatefulLoggerConcurrency, SinksComeAndGoWhileOthersLog) {
+    setPlugProduct(kFormatWord);
     int fds[2];
     ASSERT_EQ(::pipe2(fds, O_CLOEXEC), 0);
     std::string output;
@@ -77,7 +81,7 @@ TEST(StatefulLoggerConcurrency, SinksComeAndGoWhileOthersLog) {
 
     // Every line whole and well formed.
     static const std::regex pattern(std::string(R"(\d\d:\d\d:\d\d\.\d{3}  \| ( *\d+) \| Vesk _)") +
-                                    VESK_FORMAT_WORD + R"(_(\d+) (DEBUG|WARN ) {2}([LC]\d+ #\d+))");
+                                    kFormatWord + R"(_(\d+) (DEBUG|WARN ) {2}([LC]\d+ #\d+))");
     std::map<std::uint64_t, std::vector<Line>> linesOf;
     std::size_t start = 0;
     for (std::size_t end; (end = output.find('\n', start)) != std::string::npos; start = end + 1) {

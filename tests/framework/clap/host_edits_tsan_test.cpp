@@ -1,4 +1,5 @@
-// Editor-thread edits handed to the audio thread's process calls while both run.
+// Editor-thread edits handed to the audio thread's process calls while both run: the host hears whole
+// gestures only, and the last value.
 #include "TestClapPlugin.h"
 
 #include <gtest/gtest.h>
@@ -12,7 +13,7 @@ using veskhost::clap::OutputEvents;
 
 namespace {
 
-TEST(ClapHostEditsThreads, EditorEditsArriveWholeAndInOrderWhileProcessing) {
+TEST(ClapHostEditsThreads, EditorEditsArriveWholeWhileProcessing) {
     ClapHost host;
     auto* plugin = new TestClapPlugin(host.record());
     const clap_plugin* p = plugin->GetClapPlugin();
@@ -20,7 +21,7 @@ TEST(ClapHostEditsThreads, EditorEditsArriveWholeAndInOrderWhileProcessing) {
     ASSERT_TRUE(p->activate(p, 48000.0, 1, 16));
     ASSERT_TRUE(p->start_processing(p));
 
-    constexpr int kEdits = 300; // three events each: fits the hand-over without a consumer
+    constexpr int kEdits = 3000;
     std::atomic<bool> done{false};
     OutputEvents out;
     std::thread audio([&] {
@@ -46,8 +47,11 @@ TEST(ClapHostEditsThreads, EditorEditsArriveWholeAndInOrderWhileProcessing) {
 
     std::vector<Gesture> got;
     ASSERT_TRUE(gestures(out.events(), got));
-    ASSERT_EQ(got.size(), static_cast<size_t>(kEdits));
-    for (int i = 0; i < kEdits; ++i) EXPECT_EQ(got[static_cast<size_t>(i)].value, static_cast<double>(i % 3));
+    // edits between two calls merge into one gesture; the host ends at the last value
+    ASSERT_FALSE(got.empty());
+    EXPECT_LE(got.size(), static_cast<size_t>(kEdits));
+    for (const Gesture& g : got) EXPECT_EQ(g.id, 1u);
+    EXPECT_EQ(got.back().value, static_cast<double>((kEdits - 1) % 3));
     p->stop_processing(p);
     p->deactivate(p);
     p->destroy(p);

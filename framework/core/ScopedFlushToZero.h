@@ -6,6 +6,8 @@
 #define VESK_HAS_MXCSR 1
 #endif
 
+namespace iplug {
+
 class ScopedFlushToZero {
 public:
 #ifdef VESK_HAS_MXCSR
@@ -26,3 +28,5 @@ private:
     unsigned saved;
 #endif
 };
+
+} // namespace iplug

@@ -1,0 +1,114 @@
+#include "framework/core/IPlugWrapperCore.h"
+
+#include "plog/Log.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace iplug {
+
+namespace {
+
+// The instance whose process call runs on this thread, if any.
+thread_local const IPlugWrapperCore* processingInstance = nullptr;
+
+} // namespace
+
+IPlugWrapperCore::AudioThreadScope::AudioThreadScope(const IPlugWrapperCore& core)
+    : mPrevious(processingInstance) {
+    processingInstance = &core;
+}
+
+IPlugWrapperCore::AudioThreadScope::~AudioThreadScope() { processingInstance = mPrevious; }
+
+IPlugWrapperCore::IPlugWrapperCore(const Config& config, const char* formatWord)
+    : IPlugAPIBase(config), IPlugProcessor(config), mHostEdits(config.nParams), mBlocks(kDefaultBlockFrames) {
+    SetAPIStr(formatWord);
+    // connected until the first block says otherwise
+    SetChannelConnections(kInput, 0, kMaxChannels, true);
+    SetChannelConnections(kOutput, 0, kMaxChannels, true);
+}
+
+IPlugWrapperCore::~IPlugWrapperCore() { DetachRunLoop(); }
+
+bool IPlugWrapperCore::InAudioThread() const { return processingInstance == this; }
+
+void IPlugWrapperCore::AddHostEditToBlock(int, double) {}
+
+void IPlugWrapperCore::hostEdit(HostEditKind kind, int paramIdx, double normalizedValue) {
+    if (!InAudioThread()) {
+        SendHostEdit(kind, paramIdx, normalizedValue);
+        return;
+    }
+    switch (kind) {
+    case HostEditKind::Begin: mHostEdits.Begin(paramIdx); break;
+    case HostEditKind::Value:
+        AddHostEditToBlock(paramIdx, normalizedValue);
+        mHostEdits.Value(paramIdx, normalizedValue);
+        break;
+    case HostEditKind::End: mHostEdits.End(paramIdx); break;
+    }
+}
+
+void IPlugWrapperCore::BeginInformHostOfParamChange(int paramIdx) {
+    hostEdit(HostEditKind::Begin, paramIdx, 0.0);
+}
+
+void IPlugWrapperCore::InformHostOfParamChange(int paramIdx, double normalizedValue) {
+    hostEdit(HostEditKind::Value, paramIdx, normalizedValue);
+}
+
+void IPlugWrapperCore::EndInformHostOfParamChange(int paramIdx) {
+    hostEdit(HostEditKind::End, paramIdx, 0.0);
+}
+
+void IPlugWrapperCore::DrainProcessorToEditorQueues() {
+    mHostEdits.Drain(
+        [this](HostEditKind kind, int paramIdx, double value) { SendHostEdit(kind, paramIdx, value); });
+}
+
+bool IPlugWrapperCore::ApplyHostParamChange(int paramIdx, double normalized, int sampleOffset) {
+    IParam* param = GetParam(paramIdx);
+    if (!param || !std::isfinite(normalized)) return false;
+    param->SetNormalized(std::clamp(normalized, 0.0, 1.0));
+    OnParamChange(paramIdx, kHost, sampleOffset);
+    return true;
+}
+
+bool IPlugWrapperCore::SetParamFromHost(int paramIdx, double normalized) {
+    if (!ApplyHostParamChange(paramIdx, normalized, -1)) return false;
+    OnParamChangeUI(paramIdx, kHost);
+    return true;
+}
+
+bool IPlugWrapperCore::PrepareProcessing(int maxFrames) {
+    if (maxFrames <= 0 || !mBlocks.Prepare(maxFrames)) return false;
+    SetBlockSize(maxFrames);
+    return true;
+}
+
+bool IPlugWrapperCore::restoreState(const ByteChunk& chunk, bool withBypass) {
+    const int pos = UnserializeState(chunk, 0);
+    if (pos < 0) return false;
+    if (!withBypass) return true;
+    std::int32_t bypass = 0;
+    if (chunk.Get(&bypass, pos) < 0) return false;
+    SetBypassed(bypass != 0);
+    return true;
+}
+
+void IPlugWrapperCore::AttachRunLoop(std::unique_ptr<HostRunLoop> runLoop) {
+    DetachRunLoop();
+    if (!runLoop) return;
+    mRunLoop = std::move(runLoop);
+    mIdleTimer = mRunLoop->StartTimer(kIdleTickIntervalMs, [this] { OnIdleTick(); });
+    if (mIdleTimer == 0) PLOGW << "the host's run loop refused the idle timer";
+}
+
+void IPlugWrapperCore::DetachRunLoop() {
+    if (mRunLoop && mIdleTimer != 0) mRunLoop->StopTimer(mIdleTimer);
+    mIdleTimer = 0;
+    mRunLoop.reset();
+}
+
+} // namespace iplug
