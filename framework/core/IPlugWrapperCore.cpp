@@ -68,9 +68,16 @@ void IPlugWrapperCore::DrainProcessorToEditorQueues() {
 }
 
 bool IPlugWrapperCore::ApplyHostParamChange(int paramIdx, double normalized, int sampleOffset) {
-    IParam* param = GetParam(paramIdx);
+    const IParam* param = GetParam(paramIdx);
     if (!param || !std::isfinite(normalized)) return false;
-    param->SetNormalized(std::clamp(normalized, 0.0, 1.0));
+    return ApplyHostParamValue(paramIdx, param->FromNormalized(std::clamp(normalized, 0.0, 1.0)),
+                               sampleOffset);
+}
+
+bool IPlugWrapperCore::ApplyHostParamValue(int paramIdx, double plain, int sampleOffset) {
+    IParam* param = GetParam(paramIdx);
+    if (!param || !std::isfinite(plain)) return false;
+    param->Set(plain);
     OnParamChange(paramIdx, kHost, sampleOffset);
     return true;
 }

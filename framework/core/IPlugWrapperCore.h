@@ -90,6 +90,9 @@ protected:
     // OnParamChange(paramIdx, kHost, sampleOffset). False for a bad index or a non-finite value.
     // Audio thread, must not allocate.
     bool ApplyHostParamChange(int paramIdx, double normalized, int sampleOffset);
+    // The same with the parameter's plain value (clamped and stepped by the parameter), for formats whose
+    // hosts send plain values (CLAP). Audio thread, must not allocate.
+    bool ApplyHostParamValue(int paramIdx, double plain, int sampleOffset);
     // A host's set outside a block: as ApplyHostParamChange without a sample offset, then
     // OnParamChangeUI(paramIdx, kHost). Main thread.
     bool SetParamFromHost(int paramIdx, double normalized);

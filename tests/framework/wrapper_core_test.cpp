@@ -86,6 +86,7 @@ public:
     }
 
     using IPlugWrapperCore::ApplyHostParamChange;
+    using IPlugWrapperCore::ApplyHostParamValue;
     using IPlugWrapperCore::AttachRunLoop;
     using IPlugWrapperCore::DetachRunLoop;
     using IPlugWrapperCore::PrepareProcessing;
@@ -186,6 +187,20 @@ TEST(WrapperCore, HostParameterChangesAreClampedAndNonFiniteIgnored) {
     EXPECT_FALSE(w.ApplyHostParamChange(2, 0.5, 0));
     EXPECT_TRUE(w.SetParamFromHost(1, 0.25));
     EXPECT_EQ(w.changes, (std::vector<std::string>{"0@12:1.00", "1@0:0.00", "1@-1:0.25"}));
+}
+
+// Plain values (CLAP) are taken as they are, clamped to the range; nothing goes through the
+// normalised form.
+TEST(WrapperCore, HostPlainValuesAreTakenExactly) {
+    TestWrapper w;
+    w.GetParam(0)->InitDouble("hz", 100.0, 1.0, 22000.0, 0.01, "", 0, "", IParam::ShapePowCurve(3.5));
+    EXPECT_TRUE(w.ApplyHostParamValue(0, 800.0, 3));
+    EXPECT_EQ(w.GetParam(0)->Value(), 800.0);
+    EXPECT_TRUE(w.ApplyHostParamValue(0, 1e9, 0));
+    EXPECT_EQ(w.GetParam(0)->Value(), 22000.0);
+    EXPECT_FALSE(w.ApplyHostParamValue(0, std::numeric_limits<double>::infinity(), 0));
+    EXPECT_FALSE(w.ApplyHostParamValue(5, 1.0, 0));
+    EXPECT_EQ(w.changes.size(), 2u);
 }
 
 // A host stream that moves at most `step` bytes per call and fails after `failAt` bytes.
