@@ -382,10 +382,8 @@ void IPlugCLAP::applyEvents(const clap_input_events* in, std::uint32_t frames, b
         const int key = mKeyOrder[static_cast<std::size_t>(k)];
         mKeySeen[static_cast<std::size_t>(key)] = 0;
         if (key < nParams) {
-            const IParam* param = GetParam(key);
-            if (ApplyHostParamChange(
-                    key, param->ToNormalized(param->Constrain(mLastValue[static_cast<std::size_t>(key)])),
-                    mLastOffset[static_cast<std::size_t>(key)]) &&
+            if (ApplyHostParamValue(key, mLastValue[static_cast<std::size_t>(key)],
+                                    mLastOffset[static_cast<std::size_t>(key)]) &&
                 !inProcess)
                 OnParamChangeUI(key, kHost);
             continue;

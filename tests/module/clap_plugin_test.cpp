@@ -166,14 +166,17 @@ TEST(ClapParams, FlushWithOnlyParameterEvents) {
     OutputEvents out;
     in.add(paramValueEvent(0, Vesk::ParamOrder, 5.0));
     in.add(paramValueEvent(0, Vesk::ParamMix, 0.25));
-    in.add(paramValueEvent(0, Vesk::ParamMix, 0.75)); // the last value counts
-    in.add(paramValueEvent(0, 4711, 1.0));            // unknown: ignored
+    in.add(paramValueEvent(0, Vesk::ParamMix, 0.75));    // the last value counts
+    in.add(paramValueEvent(0, 4711, 1.0));               // unknown: ignored
+    in.add(paramValueEvent(0, Vesk::ParamFltHz, 800.0)); // a plain value is taken exactly
     params->flush(p->plugin(), in.list(), out.list());
     double v = 0.0;
     ASSERT_TRUE(params->get_value(p->plugin(), Vesk::ParamOrder, &v));
     EXPECT_EQ(v, 5.0);
     ASSERT_TRUE(params->get_value(p->plugin(), Vesk::ParamMix, &v));
     EXPECT_EQ(v, 0.75);
+    ASSERT_TRUE(params->get_value(p->plugin(), Vesk::ParamFltHz, &v));
+    EXPECT_EQ(v, 800.0);
     EXPECT_TRUE(out.events().empty());
 
     ASSERT_TRUE(p->plugin()->activate(p->plugin(), 48000.0, 1, 256));
