@@ -98,6 +98,11 @@ bool IPlugWrapperCore::restoreState(const ByteChunk& chunk, bool withBypass) {
     const int pos = UnserializeState(chunk, 0);
     if (pos < 0) return false;
     if (!withBypass) return true;
+    // A state that ends with the plug-in's chunk was saved by a format without the flag (CLAP).
+    if (pos == chunk.Size()) {
+        SetBypassed(false);
+        return true;
+    }
     std::int32_t bypass = 0;
     if (chunk.Get(&bypass, pos) < 0) return false;
     SetBypassed(bypass != 0);

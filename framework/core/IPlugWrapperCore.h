@@ -120,7 +120,8 @@ protected:
         return StateStream::WriteAll(chunk, write);
     }
     // Restore: reads the stream to its end (see StateStream::ReadAll), then UnserializeState and
-    // (withBypass) the bypass flag. False when the stream failed or the state does not fit. Main thread.
+    // (withBypass) the bypass flag; a state that ends with the chunk (saved by a format that keeps no
+    // flag) restores with bypass off. False when the stream failed or the state does not fit. Main thread.
     template <class Read> bool ReadState(Read&& read, bool withBypass) {
         ByteChunk chunk;
         if (!StateStream::ReadAll(chunk, read)) return false;

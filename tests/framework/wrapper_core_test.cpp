@@ -242,6 +242,8 @@ TEST(WrapperCore, StateTravelsThroughStreamsThatMoveFewerBytesThanAsked) {
     }
 }
 
+// A state without the bypass flag (what a format without one saves) restores with bypass off; one cut
+// anywhere else fails.
 TEST(WrapperCore, StateStreamsThatFailOrEndEarlyFailTheLoad) {
     TestWrapper source;
     PieceStream full;
@@ -259,7 +261,9 @@ TEST(WrapperCore, StateStreamsThatFailOrEndEarlyFailTheLoad) {
 
         PieceStream truncated;
         truncated.bytes.assign(full.bytes.begin(), full.bytes.begin() + static_cast<std::ptrdiff_t>(cut));
-        EXPECT_FALSE(w.ReadState([&](std::uint8_t* d, int n) { return truncated.read(d, n); }, true)) << cut;
+        const bool chunkOnly = cut == 2 * sizeof(double); // ends where the bypass flag would begin
+        EXPECT_EQ(w.ReadState([&](std::uint8_t* d, int n) { return truncated.read(d, n); }, true), chunkOnly)
+            << cut;
     }
     // a stream that takes nothing is a failure, not an endless loop
     EXPECT_FALSE(source.WriteState([](const std::uint8_t*, int) { return 0; }, false));
