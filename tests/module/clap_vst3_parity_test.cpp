@@ -187,4 +187,29 @@ TEST(ClapVst3State, ClapStateIsTheChunkVst3SavesFirst) {
     EXPECT_EQ(clap.size(), 148u + 36u); // one binding
 }
 
+// A state saved by one module restores in the other: the other then saves the same chunk and renders
+// the same audio.
+TEST(ClapVst3State, StatesCrossBetweenTheModules) {
+    const Script s = fullScript(48000.0, 2, 64, {512});
+    const module_test::Channels input = module_test::makeSignal(2, 6000, 9);
+    std::vector<uint8_t> fromClap, fromVst3;
+    {
+        Modules m;
+        m.clap->setState(module_test::stateWithBinding(m.clap->state()));
+        m.vst3->setState(module_test::stateWithBinding(m.vst3->state()));
+        render(*m.clap, s, input);
+        render(*m.vst3, s, input);
+        fromClap = m.clap->state();
+        fromVst3 = m.vst3->state();
+    }
+    Modules crossed;
+    crossed.clap->setState(fromVst3);
+    crossed.vst3->setState(fromClap);
+    EXPECT_EQ(crossed.clap->state(), fromClap);
+    const std::vector<uint8_t> vst3Again = crossed.vst3->state();
+    EXPECT_TRUE(std::equal(fromClap.begin(), fromClap.end(), vst3Again.begin()));
+    const Script plain{48000.0, 2, 64, {512}, {}, {}, {{100, 0, 20, 40}}};
+    expectSameSamples(render(*crossed.clap, plain, input), render(*crossed.vst3, plain, input));
+}
+
 } // namespace
