@@ -148,7 +148,8 @@ std::string CommandLine::usage() {
            "                   [--set NAME=PLAIN ...] [--automate SECONDS:NAME=PLAIN ...] [--cc "
            "SECONDS:CC:VALUE ...]\n"
            "                   [--state-in FILE] [--state-out FILE]\n"
-           "PLUGIN is a VST3 bundle directory (Vesk.vst3) or the module binary inside it.\n"
+           "PLUGIN is a VST3 bundle directory (Vesk.vst3), the module binary inside it, or a CLAP module\n"
+           "(a file named *.clap, Vesk.clap).\n"
            "NAME is a parameter's title as `info` lists it; PLAIN is in the parameter's own units.\n"
            "Defaults: --seconds 2 --channels 2 --rate 48000 (or the input's) --block 512 --precision 64.\n"
            "The output is a 64-bit float WAV file.\n";
