@@ -27,6 +27,7 @@ ClapHost::ClapHost() : mainThread_(std::this_thread::get_id()) {
         if (!std::strcmp(id, CLAP_EXT_STATE)) return &s.state_;
         if (!std::strcmp(id, CLAP_EXT_THREAD_CHECK)) return &s.threadCheck_;
         if (!std::strcmp(id, CLAP_EXT_TIMER_SUPPORT)) return &s.timer_;
+        if (!std::strcmp(id, CLAP_EXT_POSIX_FD_SUPPORT)) return &s.fdSupport_;
         return nullptr;
     };
     host_.request_restart = [](const clap_host*) {};
@@ -55,6 +56,13 @@ ClapHost::ClapHost() : mainThread_(std::this_thread::get_id()) {
         s.timerPeriod_ = 0;
         return true;
     };
+    fdSupport_.register_fd = [](const clap_host* h, int fd, clap_posix_fd_flags_t) {
+        return fd >= 0 && self(h).fds_.insert(fd).second;
+    };
+    fdSupport_.modify_fd = [](const clap_host* h, int fd, clap_posix_fd_flags_t) {
+        return self(h).fds_.count(fd) == 1;
+    };
+    fdSupport_.unregister_fd = [](const clap_host* h, int fd) { return self(h).fds_.erase(fd) == 1; };
 }
 
 } // namespace veskhost::clap

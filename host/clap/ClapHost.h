@@ -6,9 +6,11 @@
 #include "clap/ext/thread-check.h"
 #include "clap/ext/timer-support.h"
 #include "clap/host.h"
+#include "framework/clap/ClapPosixFdSupport.h"
 
 #include <atomic>
 #include <cstdint>
+#include <set>
 #include <thread>
 
 namespace veskhost::clap {
@@ -34,6 +36,8 @@ public:
     int dirtyMarks() const { return dirtyMarks_.load(); }
     // The period of the plug-in's registered timer (id 1), 0 when none is registered.
     uint32_t timerPeriod() const { return timerPeriod_; }
+    // The descriptors the plug-in asked the host to watch.
+    const std::set<int>& watchedFds() const { return fds_; }
 
     // Extensions the host offers; a test may withdraw them all.
     bool offerExtensions = true;
@@ -47,6 +51,8 @@ private:
     clap_host_thread_check threadCheck_{};
     clap_host_timer_support timer_{};
     uint32_t timerPeriod_ = 0;
+    clap_host_posix_fd_support fdSupport_{};
+    std::set<int> fds_;
     std::thread::id mainThread_;
     std::atomic<bool> flushRequested_{false};
     std::atomic<int> rescans_{0};

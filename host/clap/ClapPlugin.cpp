@@ -132,8 +132,8 @@ void ClapPlugin::flush() {
 }
 
 void ClapPlugin::idle() {
-    const auto* timer =
-        static_cast<const clap_plugin_timer_support*>(plugin_->get_extension(plugin_, CLAP_EXT_TIMER_SUPPORT));
+    const auto* timer = static_cast<const clap_plugin_timer_support*>(
+        plugin_->get_extension(plugin_, CLAP_EXT_TIMER_SUPPORT));
     if (timer && host_.timerPeriod() > 0) timer->on_timer(plugin_, 1);
 }
 

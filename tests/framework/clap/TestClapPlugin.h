@@ -5,6 +5,7 @@
 #include "host/clap/ClapEvents.h"
 #include "host/clap/ClapHost.h"
 
+#include <string>
 #include <vector>
 
 namespace clap_test {
@@ -26,6 +27,17 @@ public:
         GetParam(0)->InitDouble("gain", 0.5, 0.0, 2.0, 0.0, "", 0, "", iplug::IParam::ShapePowCurve(2.0));
         GetParam(1)->InitEnum("mode", 0, {"a", "b", "c"});
     }
+
+    // the hooks in the order the wrapper calls them
+    void OnActivationChange(bool active) override { hooks.push_back(active ? "on" : "off"); }
+    void OnParamChange(int idx, iplug::ParamChangeSource source, int) override {
+        if (source == iplug::kReset) hooks.push_back("reset report " + std::to_string(idx));
+    }
+    void ResetProcessing() override { hooks.push_back("restart"); }
+    void PollUIRefresh() override { ++ticks; }
+
+    std::vector<std::string> hooks;
+    int ticks = 0;
 };
 
 // Begin, value and end of one gesture as the host receives them.
