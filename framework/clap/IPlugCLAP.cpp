@@ -295,32 +295,35 @@ void IPlugCLAP::SendHostEdit(HostEditKind kind, int paramIdx, double normalizedV
     if (mHostParams) mHostParams->request_flush(mHost);
 }
 
+bool IPlugCLAP::pushHostEdit(const clap_output_events* out, HostEditKind kind, int paramIdx,
+                             double normalized) {
+    if (!out || !out->try_push) return false;
+    if (kind == HostEditKind::Value) {
+        // the parameter's own value when it is the one reported, so the host gets it without a round trip
+        const IParam* param = GetParam(paramIdx);
+        clap_event_param_value event{};
+        event.header = {sizeof(event), 0, CLAP_CORE_EVENT_SPACE_ID, CLAP_EVENT_PARAM_VALUE, 0};
+        event.param_id = static_cast<clap_id>(paramIdx);
+        event.note_id = -1;
+        event.port_index = -1;
+        event.channel = -1;
+        event.key = -1;
+        event.value =
+            param->GetNormalized() == normalized ? param->Value() : param->FromNormalized(normalized);
+        return out->try_push(out, &event.header);
+    }
+    clap_event_param_gesture event{};
+    const auto type = static_cast<std::uint16_t>(kind == HostEditKind::Begin ? CLAP_EVENT_PARAM_GESTURE_BEGIN
+                                                                             : CLAP_EVENT_PARAM_GESTURE_END);
+    event.header = {sizeof(event), 0, CLAP_CORE_EVENT_SPACE_ID, type, 0};
+    event.param_id = static_cast<clap_id>(paramIdx);
+    return out->try_push(out, &event.header);
+}
+
 void IPlugCLAP::sendHostEdits(const clap_output_events* out) {
     HostEdits().Drain([this, out](HostEditKind kind, int paramIdx, double normalized) {
-        bool pushed = false;
-        if (!out || !out->try_push) {
-        } else if (kind == HostEditKind::Value) {
-            // the parameter's own value when it is the one reported, so the host gets it without a round trip
-            const IParam* param = GetParam(paramIdx);
-            clap_event_param_value event{};
-            event.header = {sizeof(event), 0, CLAP_CORE_EVENT_SPACE_ID, CLAP_EVENT_PARAM_VALUE, 0};
-            event.param_id = static_cast<clap_id>(paramIdx);
-            event.note_id = -1;
-            event.port_index = -1;
-            event.channel = -1;
-            event.key = -1;
-            event.value =
-                param->GetNormalized() == normalized ? param->Value() : param->FromNormalized(normalized);
-            pushed = out->try_push(out, &event.header);
-        } else {
-            clap_event_param_gesture event{};
-            const auto type = static_cast<std::uint16_t>(
-                kind == HostEditKind::Begin ? CLAP_EVENT_PARAM_GESTURE_BEGIN : CLAP_EVENT_PARAM_GESTURE_END);
-            event.header = {sizeof(event), 0, CLAP_CORE_EVENT_SPACE_ID, type, 0};
-            event.param_id = static_cast<clap_id>(paramIdx);
-            pushed = out->try_push(out, &event.header);
-        }
-        if (!pushed) mRefusedOutputEvents.fetch_add(1, std::memory_order_relaxed);
+        if (!pushHostEdit(out, kind, paramIdx, normalized))
+            mRefusedOutputEvents.fetch_add(1, std::memory_order_relaxed);
     });
 }
 
@@ -494,6 +497,7 @@ bool IPlugCLAP::paramTextToValue(clap_id id, const char* display, double* value)
 }
 
 // Parameter events without audio: on the main thread while inactive, on the audio thread while active.
+// Like a process call, it owns the host's output events while it runs.
 void IPlugCLAP::paramsFlush(const clap_input_events* in, const clap_output_events* out) {
     AudioThreadScope scope(*this);
     applyEvents(in, 0, false);

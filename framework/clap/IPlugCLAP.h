@@ -7,8 +7,8 @@
 
 #include "clap/ext/params.h"
 #include "clap/ext/thread-check.h"
-#include "clap/stream.h"
 #include "clap/plugin.h"
+#include "clap/stream.h"
 
 #include <atomic>
 #include <cstdint>
@@ -70,6 +70,7 @@ private:
     void setTime(const clap_event_transport& transport);
     // The host edits waiting in the hand-over, as output events of the current call.
     void sendHostEdits(const clap_output_events* out);
+    bool pushHostEdit(const clap_output_events* out, HostEditKind kind, int paramIdx, double normalized);
     bool isMainThread() const;
     const IParam* paramOf(clap_id id) const;
 
