@@ -415,6 +415,31 @@ TEST(ClapBadInput, BlockAboveTheMaximumIsProcessedInPieces) {
     EXPECT_EQ(whole.data, pieces.data);
 }
 
+// The ports ask for one sample size on both sides: a block with 32-bit inputs and 64-bit outputs is
+// refused (and logged at the next idle tick); a constant input is read as it is.
+TEST(ClapBadInput, MixedSampleSizesAreRefused) {
+    auto p = load();
+    const clap_plugin* plugin = p->plugin();
+    ASSERT_TRUE(plugin->activate(plugin, 48000.0, 1, 16));
+    ASSERT_TRUE(plugin->start_processing(plugin));
+    Block block(2, 16);
+    std::vector<double> wide(16, 0.0);
+    double* wideChannels[2] = {wide.data(), wide.data()};
+    clap_audio_buffer out{nullptr, wideChannels, 2, 0, 0};
+    block.process.audio_outputs = &out;
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(plugin->process(plugin, &block.process), CLAP_PROCESS_ERROR);
+    p->idle();
+    EXPECT_NE(testing::internal::GetCapturedStdout().find("refused 1 blocks"), std::string::npos);
+
+    Block constant(2, 16);
+    for (auto& ch : constant.data) std::fill(ch.begin(), ch.end(), 0.25f);
+    constant.bus.constant_mask = 3;
+    EXPECT_EQ(plugin->process(plugin, &constant.process), CLAP_PROCESS_CONTINUE);
+    EXPECT_EQ(constant.bus.constant_mask, 0u); // the outputs are not promised constant
+    EXPECT_TRUE(constant.finite());
+}
+
 // A host without extensions (and one that hands no host record at all) still gets a working instance.
 TEST(ClapBadInput, HostWithoutExtensionsOrRecord) {
     void* handle = dlopen(VESK_CLAP_MODULE, RTLD_NOW | RTLD_LOCAL);
