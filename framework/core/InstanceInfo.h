@@ -3,8 +3,11 @@
 
 namespace iplug {
 
-// The VST3 entry passes nothing. Other formats' wrappers add their fields here under their format's
-// VESK_FORMAT_* condition (a plug-in descriptor, a host handle or callback); only the wrapper reads them.
-struct InstanceInfo {};
+// The VST3 entry passes nothing. The CLAP entry passes its plug-in descriptor and the host record;
+// only the format's wrapper reads them, so they are kept untyped here.
+struct InstanceInfo {
+    const void* descriptor = nullptr;
+    const void* host = nullptr;
+};
 
 } // namespace iplug
