@@ -352,12 +352,14 @@ public:
                     fail(name + ": a bypass with " + std::to_string(info.stepCount) + " steps");
             }
         }
-        if (p->info().bypassFlag && bypasses != 1)
-            fail(std::to_string(bypasses) + " parameters marked as bypass (expected one)");
+        // A format's bypass mark is for the plug-in's own bypass, where it offers one (CLAP hosts
+        // bypass plug-ins that have none themselves).
+        if (p->info().bypassFlag && bypasses > 1)
+            fail(std::to_string(bypasses) + " parameters marked as bypass (at most one)");
         if (!p->info().bypassFlag && bypasses != 0) fail("a bypass mark in a format that has none");
         return std::to_string(params.size()) +
                " parameters, the same each time; ids unique, defaults in range" +
-               (p->info().bypassFlag ? ", one bypass" : "");
+               (bypasses == 1 ? ", one bypass" : "");
     }
 
     std::string textRoundTrip() {

@@ -20,8 +20,11 @@ ClapPlugin::ClapPlugin(std::shared_ptr<ClapModule> module, int classIndex) : mod
         if (!plugin_->init(plugin_)) throw HostError("the plug-in failed to initialise");
         params_ = static_cast<const clap_plugin_params*>(plugin_->get_extension(plugin_, CLAP_EXT_PARAMS));
         state_ = static_cast<const clap_plugin_state*>(plugin_->get_extension(plugin_, CLAP_EXT_STATE));
+        info_.bypassFlag = true;
         readBuses();
-        readParameters();
+        parameters_ = queryParameters();
+        pendingValue_ = std::make_unique<std::atomic<double>[]>(parameters_.size());
+        pending_ = std::make_unique<std::atomic<bool>[]>(parameters_.size());
     } catch (...) {
         teardown();
         throw;
@@ -41,14 +44,18 @@ void ClapPlugin::readBuses() {
     info_.buses.clear();
     const auto* audio =
         static_cast<const clap_plugin_audio_ports*>(plugin_->get_extension(plugin_, CLAP_EXT_AUDIO_PORTS));
+    ports64_ = audio != nullptr;
     for (bool input : {true, false}) {
         const uint32_t count = audio ? audio->count(plugin_, input) : 0;
         for (uint32_t i = 0; i < count; ++i) {
             clap_audio_port_info pi{};
             if (!audio->get(plugin_, i, input, &pi)) continue;
-            info_.buses.push_back({pi.name, "audio", input ? "input" : "output",
-                                   static_cast<int32_t>(pi.channel_count),
-                                   (pi.flags & CLAP_AUDIO_PORT_IS_MAIN) != 0});
+            const bool main = (pi.flags & CLAP_AUDIO_PORT_IS_MAIN) != 0;
+            info_.buses.push_back(
+                {pi.name, "audio", input ? "input" : "output", static_cast<int32_t>(pi.channel_count), main});
+            if (!main) continue;
+            ports64_ = ports64_ && (pi.flags & CLAP_AUDIO_PORT_SUPPORTS_64BITS) != 0;
+            if (!input) portChannels_ = pi.channel_count;
         }
     }
     const auto* notes =
@@ -63,8 +70,17 @@ void ClapPlugin::readBuses() {
     }
 }
 
-void ClapPlugin::readParameters() {
-    parameters_.clear();
+namespace {
+double toNormalized(const ParameterInfo& p, double plain) {
+    return p.maxPlain == p.minPlain ? 0.0 : (plain - p.minPlain) / (p.maxPlain - p.minPlain);
+}
+double toPlain(const ParameterInfo& p, double normalized) {
+    return p.minPlain + normalized * (p.maxPlain - p.minPlain);
+}
+} // namespace
+
+std::vector<ParameterInfo> ClapPlugin::queryParameters() const {
+    std::vector<ParameterInfo> parameters;
     const uint32_t count = params_ ? params_->count(plugin_) : 0;
     for (uint32_t i = 0; i < count; ++i) {
         clap_param_info pi{};
@@ -82,12 +98,13 @@ void ClapPlugin::readParameters() {
         p.readOnly = (pi.flags & CLAP_PARAM_IS_READONLY) != 0;
         p.hidden = (pi.flags & CLAP_PARAM_IS_HIDDEN) != 0;
         p.bypass = (pi.flags & CLAP_PARAM_IS_BYPASS) != 0;
-        parameters_.push_back(std::move(p));
+        p.defaultNormalized = toNormalized(p, p.defaultPlain);
+        char text[256] = {};
+        if (params_->value_to_text(plugin_, p.id, toPlain(p, p.defaultNormalized), text, sizeof(text)))
+            p.defaultText = text;
+        parameters.push_back(std::move(p));
     }
-    for (ParameterInfo& p : parameters_) {
-        p.defaultNormalized = plainToNormalized(p.id, p.defaultPlain);
-        p.defaultText = displayText(p.id, p.defaultNormalized);
-    }
+    return parameters;
 }
 
 const ParameterInfo* ClapPlugin::parameter(uint32_t id) const {
@@ -98,14 +115,12 @@ const ParameterInfo* ClapPlugin::parameter(uint32_t id) const {
 
 double ClapPlugin::plainToNormalized(uint32_t id, double plain) const {
     const ParameterInfo* p = parameter(id);
-    if (!p || p->maxPlain == p->minPlain) return 0.0;
-    return (plain - p->minPlain) / (p->maxPlain - p->minPlain);
+    return p ? toNormalized(*p, plain) : 0.0;
 }
 
 double ClapPlugin::normalizedToPlain(uint32_t id, double normalized) const {
     const ParameterInfo* p = parameter(id);
-    if (!p) return normalized;
-    return p->minPlain + normalized * (p->maxPlain - p->minPlain);
+    return p ? toPlain(*p, normalized) : normalized;
 }
 
 std::string ClapPlugin::displayText(uint32_t id, double normalized) const {
@@ -116,12 +131,38 @@ std::string ClapPlugin::displayText(uint32_t id, double normalized) const {
     return text;
 }
 
+std::optional<double> ClapPlugin::parseText(uint32_t id, const std::string& text) const {
+    double plain = 0.0;
+    if (!params_ || !parameter(id) || !params_->text_to_value(plugin_, id, text.c_str(), &plain))
+        return std::nullopt;
+    return plainToNormalized(id, plain);
+}
+
+bool ClapPlugin::supportsPrecision(int bits) const { return bits == 32 || (bits == 64 && ports64_); }
+
 void ClapPlugin::setParameter(uint32_t id, double normalized) {
     if (!params_) throw HostError("the plug-in has no parameters");
+    const double plain = normalizedToPlain(id, normalized);
+    if (active_) {
+        for (size_t i = 0; i < parameters_.size(); ++i) {
+            if (parameters_[i].id != id) continue;
+            pendingValue_[i].store(plain, std::memory_order_relaxed);
+            pending_[i].store(true, std::memory_order_release);
+            return;
+        }
+        throw HostError("no parameter with id " + std::to_string(id));
+    }
     input_.clear();
     output_.clear();
-    input_.add(paramValueEvent(0, id, normalizedToPlain(id, normalized)));
+    input_.add(paramValueEvent(0, id, plain));
     params_->flush(plugin_, input_.list(), output_.list());
+}
+
+void ClapPlugin::takePendingChanges() {
+    for (size_t i = 0; i < parameters_.size(); ++i)
+        if (pending_[i].exchange(false, std::memory_order_acquire))
+            input_.add(
+                paramValueEvent(0, parameters_[i].id, pendingValue_[i].load(std::memory_order_relaxed)));
 }
 
 void ClapPlugin::flush() {
@@ -149,41 +190,69 @@ void ClapPlugin::setState(std::span<const uint8_t> state) {
     if (!state_ || !state_->load(plugin_, stream.stream())) throw HostError("the plug-in rejected the state");
 }
 
-void ClapPlugin::start(const ProcessConfig& config) {
-    if (active_) throw HostError("already started");
+void ClapPlugin::configure(const ProcessConfig& config) {
+    if (active_) throw HostError("cannot change the processing setup while active");
     if (config.precision != 32 && config.precision != 64) throw HostError("precision must be 32 or 64");
-    if (config.channels < 1 || config.channels > 2) throw HostError("the plug-in takes 1 or 2 channels");
+    if (!supportsPrecision(config.precision))
+        throw HostError("the plug-in cannot process " + std::to_string(config.precision) + "-bit samples");
+    if (config.channels < 1 || static_cast<uint32_t>(config.channels) > portChannels_)
+        throw HostError("the plug-in does not accept " + std::to_string(config.channels) + "-channel audio");
     if (config.maxBlock < 1) throw HostError("the largest block must be at least one frame");
-    if (!plugin_->activate(plugin_, config.sampleRate, 1, static_cast<uint32_t>(config.maxBlock)))
-        throw HostError("the plug-in failed to activate");
-    active_ = true;
     config_ = config;
-    position_ = 0;
-
-    const size_t channels = static_cast<size_t>(config.channels);
-    const size_t frames = static_cast<size_t>(config.maxBlock);
-    in32_.assign(channels, std::vector<float>(config.precision == 32 ? frames : 0));
-    out32_ = in32_;
-    in64_.assign(channels, std::vector<double>(config.precision == 64 ? frames : 0));
-    out64_ = in64_;
-    inPtr32_.clear(), outPtr32_.clear(), inPtr64_.clear(), outPtr64_.clear();
-    for (size_t c = 0; c < channels; ++c) {
-        inPtr32_.push_back(in32_[c].data());
-        outPtr32_.push_back(out32_[c].data());
-        inPtr64_.push_back(in64_[c].data());
-        outPtr64_.push_back(out64_[c].data());
-    }
-    ClapHost::AudioScope audio;
-    if (!plugin_->start_processing(plugin_)) throw HostError("the plug-in failed to start processing");
-    processing_ = true;
+    buffers_.prepare(config);
 }
 
+bool ClapPlugin::step(Step step) {
+    switch (step) {
+    case Step::Activate:
+        if (!plugin_->activate(plugin_, config_.sampleRate, 1, static_cast<uint32_t>(config_.maxBlock)))
+            return false;
+        active_ = true;
+        position_ = 0;
+        return true;
+    case Step::StartProcessing: {
+        ClapHost::AudioScope audio;
+        if (!plugin_->start_processing(plugin_)) return false;
+        processing_ = active_;
+        return true;
+    }
+    case Step::StopProcessing: {
+        ClapHost::AudioScope audio;
+        plugin_->stop_processing(plugin_);
+        processing_ = false;
+        return true;
+    }
+    case Step::Deactivate:
+        plugin_->deactivate(plugin_);
+        processing_ = false;
+        active_ = false;
+        // Changes set since the last block reach the now inactive instance through the flush.
+        if (params_) {
+            input_.clear();
+            output_.clear();
+            takePendingChanges();
+            if (!input_.events().empty()) params_->flush(plugin_, input_.list(), output_.list());
+        }
+        return true;
+    }
+    return false;
+}
+
+void ClapPlugin::start(const ProcessConfig& config) {
+    if (active_) throw HostError("already started");
+    configure(config);
+    if (!step(Step::Activate)) throw HostError("the plug-in failed to activate");
+    if (!step(Step::StartProcessing)) throw HostError("the plug-in failed to start processing");
+}
+
+// A block of zero frames is a process call without audio ports: only its events reach the plug-in.
 void ClapPlugin::process(const double* const* in, double* const* out, int32_t frames,
                          std::span<const HostEvent> events) {
     if (!processing_ || frames < 0 || frames > config_.maxBlock)
         throw HostError("process called outside start/stop or with a block larger than the maximum");
     input_.clear();
     output_.clear();
+    takePendingChanges();
     for (const HostEvent& e : events) {
         const auto time = static_cast<uint32_t>(std::max(e.offset, 0));
         if (e.kind == HostEvent::Kind::Parameter)
@@ -195,24 +264,17 @@ void ClapPlugin::process(const double* const* in, double* const* out, int32_t fr
     }
     input_.sort();
 
-    const size_t channels = static_cast<size_t>(config_.channels);
-    const bool wide = config_.precision == 64;
-    for (size_t c = 0; c < channels; ++c) {
-        if (wide)
-            std::copy(in[c], in[c] + frames, in64_[c].begin());
-        else
-            std::transform(in[c], in[c] + frames, in32_[c].begin(),
-                           [](double x) { return static_cast<float>(x); });
-    }
+    buffers_.load(in, frames);
+    const bool wide = buffers_.wide();
     clap_audio_buffer inBus{};
     clap_audio_buffer outBus{};
-    inBus.channel_count = outBus.channel_count = static_cast<uint32_t>(channels);
+    inBus.channel_count = outBus.channel_count = static_cast<uint32_t>(config_.channels);
     if (wide) {
-        inBus.data64 = inPtr64_.data();
-        outBus.data64 = outPtr64_.data();
+        inBus.data64 = buffers_.in64();
+        outBus.data64 = buffers_.out64();
     } else {
-        inBus.data32 = inPtr32_.data();
-        outBus.data32 = outPtr32_.data();
+        inBus.data32 = buffers_.in32();
+        outBus.data32 = buffers_.out32();
     }
 
     clap_event_transport transport{};
@@ -232,10 +294,10 @@ void ClapPlugin::process(const double* const* in, double* const* out, int32_t fr
     data.steady_time = position_;
     data.frames_count = static_cast<uint32_t>(frames);
     data.transport = &transport;
-    data.audio_inputs = &inBus;
-    data.audio_outputs = &outBus;
-    data.audio_inputs_count = 1;
-    data.audio_outputs_count = 1;
+    data.audio_inputs = frames > 0 ? &inBus : nullptr;
+    data.audio_outputs = frames > 0 ? &outBus : nullptr;
+    data.audio_inputs_count = frames > 0 ? 1 : 0;
+    data.audio_outputs_count = frames > 0 ? 1 : 0;
     data.in_events = input_.list();
     data.out_events = output_.list();
     clap_process_status status = CLAP_PROCESS_ERROR;
@@ -245,23 +307,13 @@ void ClapPlugin::process(const double* const* in, double* const* out, int32_t fr
     }
     if (status == CLAP_PROCESS_ERROR) throw HostError("the plug-in failed to process a block");
 
-    for (size_t c = 0; c < channels; ++c) {
-        if (wide)
-            std::copy(out64_[c].begin(), out64_[c].begin() + frames, out[c]);
-        else
-            std::copy(out32_[c].begin(), out32_[c].begin() + frames, out[c]);
-    }
+    buffers_.store(out, frames);
     position_ += frames;
 }
 
 void ClapPlugin::stop() {
-    if (processing_) {
-        ClapHost::AudioScope audio;
-        plugin_->stop_processing(plugin_);
-    }
-    processing_ = false;
-    if (active_) plugin_->deactivate(plugin_);
-    active_ = false;
+    if (processing_) step(Step::StopProcessing);
+    if (active_) step(Step::Deactivate);
 }
 
 } // namespace veskhost::clap

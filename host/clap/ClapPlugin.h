@@ -1,6 +1,7 @@
 // A CLAP instance driven as a host drives it: the plug-in record and its params, state and port extensions.
 #pragma once
 
+#include "host/BlockBuffers.h"
 #include "host/Plugin.h"
 #include "host/clap/ClapEvents.h"
 #include "host/clap/ClapHost.h"
@@ -12,12 +13,15 @@
 #include "clap/ext/state.h"
 #include "clap/plugin.h"
 
+#include <atomic>
 #include <memory>
 
 namespace veskhost::clap {
 
 // Parameter values travel as the plug-in's plain values; the normalised values of the Plugin interface
-// map linearly onto each parameter's range, as a CLAP host's automation lanes do.
+// map linearly onto each parameter's range, as a CLAP host's automation lanes do. A parameter set while
+// the instance is active waits, lock-free, for the next process call (a flush on the main thread is not
+// allowed then); one set while inactive goes through the params flush at once.
 class ClapPlugin final : public Plugin {
 public:
     // Creates and initialises an instance of the module's plug-in `classIndex`; throws HostError.
@@ -30,7 +34,6 @@ public:
     double normalizedToPlain(uint32_t id, double normalized) const override;
     std::string displayText(uint32_t id, double normalized) const override;
 
-    // Through the params flush, as a host sends a change while it is not processing.
     void setParameter(uint32_t id, double normalized) override;
     std::vector<uint8_t> state() override;
     void setState(std::span<const uint8_t> state) override;
@@ -39,6 +42,13 @@ public:
     void process(const double* const* in, double* const* out, int32_t frames,
                  std::span<const HostEvent> events) override;
     void stop() override;
+
+    std::vector<ParameterInfo> queryParameters() const override;
+    std::optional<double> parseText(uint32_t id, const std::string& text) const override;
+    // 32 always; 64 when the main ports are 64-bit capable.
+    bool supportsPrecision(int bits) const override;
+    void configure(const ProcessConfig& config) override;
+    bool step(Step step) override;
 
     const clap_plugin* plugin() const { return plugin_; }
     ClapHost& host() { return host_; }
@@ -51,8 +61,9 @@ public:
 
 private:
     void readBuses();
-    void readParameters();
     const ParameterInfo* parameter(uint32_t id) const;
+    // Moves the changes set on the main thread while active into the input events.
+    void takePendingChanges();
     void teardown();
 
     std::shared_ptr<ClapModule> module_;
@@ -62,6 +73,8 @@ private:
     const clap_plugin* plugin_ = nullptr;
     const clap_plugin_params* params_ = nullptr;
     const clap_plugin_state* state_ = nullptr;
+    bool ports64_ = false;
+    uint32_t portChannels_ = 0;
 
     ProcessConfig config_;
     bool active_ = false;
@@ -69,10 +82,10 @@ private:
     int64_t position_ = 0;
     InputEvents input_;
     OutputEvents output_;
-    std::vector<std::vector<float>> in32_, out32_;
-    std::vector<std::vector<double>> in64_, out64_;
-    std::vector<float*> inPtr32_, outPtr32_;
-    std::vector<double*> inPtr64_, outPtr64_;
+    BlockBuffers buffers_;
+    // One slot per entry of parameters_: the latest plain value set while active, and whether it waits.
+    std::unique_ptr<std::atomic<double>[]> pendingValue_;
+    std::unique_ptr<std::atomic<bool>[]> pending_;
 };
 
 } // namespace veskhost::clap

@@ -228,20 +228,7 @@ void Vst3Plugin::configure(const ProcessConfig& config) {
         throw HostError("the plug-in refused the processing setup");
     config_ = config;
 
-    const size_t channels = static_cast<size_t>(config.channels);
-    const size_t frames = static_cast<size_t>(std::max(config.maxBlock, 1));
-    in32_.assign(channels, std::vector<float>(config.precision == 32 ? frames : 0));
-    out32_ = in32_;
-    in64_.assign(channels, std::vector<double>(config.precision == 64 ? frames : 0));
-    out64_ = in64_;
-    inPtr32_.clear(), outPtr32_.clear(), inPtr64_.clear(), outPtr64_.clear();
-    for (size_t c = 0; c < channels; ++c) {
-        // In place, the input bus points at the output buffers.
-        inPtr32_.push_back(config.inPlace ? out32_[c].data() : in32_[c].data());
-        outPtr32_.push_back(out32_[c].data());
-        inPtr64_.push_back(config.inPlace ? out64_[c].data() : in64_[c].data());
-        outPtr64_.push_back(out64_[c].data());
-    }
+    buffers_.prepare(config);
 
     context_ = ProcessContext{};
     context_.state = ProcessContext::kPlaying | ProcessContext::kTempoValid | ProcessContext::kTimeSigValid |
@@ -305,24 +292,17 @@ void Vst3Plugin::process(const double* const* in, double* const* out, int32_t fr
         }
     }
 
-    const size_t channels = static_cast<size_t>(config_.channels);
-    const bool wide = config_.precision == 64;
-    for (size_t c = 0; c < channels && frames > 0; ++c) {
-        if (wide)
-            std::copy(in[c], in[c] + frames, inPtr64_[c]);
-        else
-            std::transform(in[c], in[c] + frames, inPtr32_[c],
-                           [](double x) { return static_cast<float>(x); });
-    }
+    buffers_.load(in, frames);
+    const bool wide = buffers_.wide();
     AudioBusBuffers inBus{};
     AudioBusBuffers outBus{};
     inBus.numChannels = outBus.numChannels = config_.channels;
     if (wide) {
-        inBus.channelBuffers64 = inPtr64_.data();
-        outBus.channelBuffers64 = outPtr64_.data();
+        inBus.channelBuffers64 = buffers_.in64();
+        outBus.channelBuffers64 = buffers_.out64();
     } else {
-        inBus.channelBuffers32 = inPtr32_.data();
-        outBus.channelBuffers32 = outPtr32_.data();
+        inBus.channelBuffers32 = buffers_.in32();
+        outBus.channelBuffers32 = buffers_.out32();
     }
     ProcessData data{};
     data.processMode = config_.offline ? kOffline : kRealtime;
@@ -340,12 +320,7 @@ void Vst3Plugin::process(const double* const* in, double* const* out, int32_t fr
     data.processContext = &context_;
     if (processor_->process(data) != kResultOk) throw HostError("the plug-in failed to process a block");
 
-    for (size_t c = 0; c < channels && frames > 0; ++c) {
-        if (wide)
-            std::copy(out64_[c].begin(), out64_[c].begin() + frames, out[c]);
-        else
-            std::copy(out32_[c].begin(), out32_[c].begin() + frames, out[c]);
-    }
+    buffers_.store(out, frames);
     context_.projectTimeSamples += frames;
     context_.continousTimeSamples += frames;
     context_.projectTimeMusic =

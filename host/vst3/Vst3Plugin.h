@@ -1,6 +1,7 @@
 // A VST3 instance driven as a DAW drives it: component, processor, controller and MIDI mapping.
 #pragma once
 
+#include "host/BlockBuffers.h"
 #include "host/Plugin.h"
 #include "host/vst3/ComponentHandler.h"
 #include "host/vst3/EventList.h"
@@ -85,10 +86,7 @@ private:
     EventList inputEvents_;
     EventList outputEvents_;
     Steinberg::Vst::ProcessContext context_{};
-    std::vector<std::vector<float>> in32_, out32_;
-    std::vector<std::vector<double>> in64_, out64_;
-    std::vector<float*> inPtr32_, outPtr32_;
-    std::vector<double*> inPtr64_, outPtr64_;
+    BlockBuffers buffers_;
 };
 
 } // namespace veskhost::vst3

@@ -1,6 +1,6 @@
 // vesk-host run on the built Vesk.clap: the format follows the file name, and every render option
 // gives the same output file as through Vesk.vst3; states cross between the two.
-#include "host/AudioFile.h"
+#include "host/AudioFileReader.h"
 
 #include <gtest/gtest.h>
 
