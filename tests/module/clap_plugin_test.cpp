@@ -189,6 +189,40 @@ TEST(ClapParams, FlushWithOnlyParameterEvents) {
     p->plugin()->deactivate(p->plugin());
 }
 
+// vesk-host's loader: a value set while the instance is active reaches it with the next block (or, with
+// no block before deactivation, through the flush after it); one set while inactive arrives at once.
+TEST(ClapLoader, ParameterSetWhileActiveArrivesWithTheNextBlockOrAtDeactivation) {
+    auto p = load();
+    const auto* params = extension<clap_plugin_params>(p->plugin(), CLAP_EXT_PARAMS);
+    auto mix = [&] {
+        double v = -1.0;
+        EXPECT_TRUE(params->get_value(p->plugin(), Vesk::ParamMix, &v));
+        return v;
+    };
+    const double plain = p->normalizedToPlain(Vesk::ParamMix, 0.25);
+    p->setParameter(Vesk::ParamMix, 0.25);
+    EXPECT_EQ(mix(), plain);
+
+    veskhost::ProcessConfig config;
+    config.channels = 2;
+    config.maxBlock = 64;
+    std::vector<std::vector<double>> in(2, std::vector<double>(64)), out = in;
+    const double* inPtr[] = {in[0].data(), in[1].data()};
+    double* outPtr[] = {out[0].data(), out[1].data()};
+    for (const bool block : {true, false}) {
+        const double next = block ? 0.5 : 0.75;
+        p->start(config);
+        p->setParameter(Vesk::ParamMix, next);
+        if (block) {
+            p->process(inPtr, outPtr, 64, {});
+            EXPECT_EQ(mix(), p->normalizedToPlain(Vesk::ParamMix, next));
+        }
+        p->stop();
+        EXPECT_EQ(mix(), p->normalizedToPlain(Vesk::ParamMix, next))
+            << (block ? "after a block" : "no block");
+    }
+}
+
 // A bound controller moves its parameter: the host hears a gesture begin, the value and an end in the
 // same process call, never a begin left open, and nothing is asked of the host from the audio thread.
 TEST(ClapParams, ControllerEditsReachTheHostAsClosedGestures) {
