@@ -641,6 +641,9 @@ public:
         auto refusedKeepsState = [&](const std::string& what) {
             if (p->state() != valid) fail(what + " was refused but changed the instance's state");
         };
+        // One shorter length may be a complete state of its own (the plug-in's chunk without a flag
+        // that another format does not keep); taken, it is saved again in full, starting with its bytes.
+        std::optional<size_t> complete;
         for (size_t n : cuts) {
             const std::string what =
                 "a state cut to " + std::to_string(n) + " of " + std::to_string(valid.size()) + " bytes";
@@ -650,7 +653,13 @@ public:
                 refusedKeepsState(what);
                 continue;
             }
-            fail(what + " was accepted");
+            const std::vector<uint8_t> taken = p->state();
+            if (taken.size() != valid.size() || !std::equal(valid.begin(), valid.begin() + n, taken.begin()))
+                fail(what + " was accepted and lost what it held");
+            if (complete && *complete != n)
+                fail(what + " was accepted, as was one cut to " + std::to_string(*complete) + " bytes");
+            complete = n;
+            p->setState(valid);
         }
         const int randoms = quick_ ? 50 : 300;
         int refused = 0;
@@ -669,8 +678,9 @@ public:
             p->setState(valid); // accepted: put the valid one back
         }
         requireFinite(render(*p, c, {512}, 4096, noise(61)), "after refused states");
-        return std::to_string(cuts.size()) + " truncated states refused, " + std::to_string(refused) +
-               " of " + std::to_string(randoms) +
+        return std::to_string(cuts.size()) + " truncated states: all refused" +
+               (complete ? " but the complete one of " + std::to_string(*complete) + " bytes" : "") + ", " +
+               std::to_string(refused) + " of " + std::to_string(randoms) +
                " random ones refused and the rest survived; the state unchanged after each refusal";
     }
 
