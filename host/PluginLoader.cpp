@@ -2,6 +2,8 @@
 
 #include "host/HostError.h"
 #include "host/SharedLibrary.h"
+#include "host/clap/ClapModule.h"
+#include "host/clap/ClapPlugin.h"
 #include "host/vst2/Vst2Plugin.h"
 #include "host/vst3/Vst3Module.h"
 #include "host/vst3/Vst3Plugin.h"
@@ -39,6 +41,13 @@ std::string resolveModulePath(const std::string& path) {
 }
 
 std::unique_ptr<Plugin> loadPlugin(const std::string& path) {
+    if (fs::path(path).extension() == ".clap") {
+        auto module =
+            std::make_shared<clap::ClapModule>(std::make_unique<SharedLibrary>(resolveModulePath(path)));
+        const int index = module->description().chosenClass;
+        if (index < 0) throw HostError("the module offers no audio effect: " + path);
+        return std::make_unique<clap::ClapPlugin>(std::move(module), index);
+    }
     auto library = std::make_unique<SharedLibrary>(resolveModulePath(path));
     if (vst3::Vst3Module::isVst3(*library)) {
         auto module = std::make_shared<vst3::Vst3Module>(std::move(library));

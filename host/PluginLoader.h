@@ -11,8 +11,8 @@ namespace veskhost {
 // The binary inside a VST3 bundle directory (Contents/<arch>-linux/<name>.so), or the path itself.
 std::string resolveModulePath(const std::string& path); // throws HostError
 
-// Loads the module, recognises its format by its exported entry and creates an instance of its
-// first audio effect class; throws HostError.
+// Loads the module and creates an instance of its first audio effect: a file named *.clap is a CLAP
+// module, anything else is recognised by its exported entry; throws HostError.
 std::unique_ptr<Plugin> loadPlugin(const std::string& path);
 
 } // namespace veskhost

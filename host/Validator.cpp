@@ -358,12 +358,14 @@ public:
                     fail(name + ": a bypass with " + std::to_string(info.stepCount) + " steps");
             }
         }
-        if (p->info().bypassFlag && bypasses != 1)
-            fail(std::to_string(bypasses) + " parameters marked as bypass (expected one)");
+        // A format's bypass mark is for the plug-in's own bypass, where it offers one (CLAP hosts
+        // bypass plug-ins that have none themselves).
+        if (p->info().bypassFlag && bypasses > 1)
+            fail(std::to_string(bypasses) + " parameters marked as bypass (at most one)");
         if (!p->info().bypassFlag && bypasses != 0) fail("a bypass mark in a format that has none");
         return std::to_string(params.size()) +
                " parameters, the same each time; ids unique, defaults in range" +
-               (p->info().bypassFlag ? ", one bypass" : "");
+               (bypasses == 1 ? ", one bypass" : "");
     }
 
     std::string textRoundTrip() {
@@ -645,6 +647,9 @@ public:
         auto refusedKeepsState = [&](const std::string& what) {
             if (p->state() != valid) fail(what + " was refused but changed the instance's state");
         };
+        // One shorter length may be a complete state of its own (the plug-in's chunk without a flag
+        // that another format does not keep); taken, it is saved again in full, starting with its bytes.
+        std::optional<size_t> complete;
         for (size_t n : cuts) {
             const std::string what =
                 "a state cut to " + std::to_string(n) + " of " + std::to_string(valid.size()) + " bytes";
@@ -654,7 +659,13 @@ public:
                 refusedKeepsState(what);
                 continue;
             }
-            fail(what + " was accepted");
+            const std::vector<uint8_t> taken = p->state();
+            if (taken.size() != valid.size() || !std::equal(valid.begin(), valid.begin() + n, taken.begin()))
+                fail(what + " was accepted and lost what it held");
+            if (complete && *complete != n)
+                fail(what + " was accepted, as was one cut to " + std::to_string(*complete) + " bytes");
+            complete = n;
+            p->setState(valid);
         }
         const int randoms = quick_ ? 50 : 300;
         int refused = 0;
@@ -673,8 +684,9 @@ public:
             p->setState(valid); // accepted: put the valid one back
         }
         requireFinite(render(*p, c, {512}, 4096, noise(61)), "after refused states");
-        return std::to_string(cuts.size()) + " truncated states refused, " + std::to_string(refused) +
-               " of " + std::to_string(randoms) +
+        return std::to_string(cuts.size()) + " truncated states: all refused" +
+               (complete ? " but the complete one of " + std::to_string(*complete) + " bytes" : "") + ", " +
+               std::to_string(refused) + " of " + std::to_string(randoms) +
                " random ones refused and the rest survived; the state unchanged after each refusal";
     }
 

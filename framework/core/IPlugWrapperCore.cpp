@@ -68,9 +68,16 @@ void IPlugWrapperCore::DrainProcessorToEditorQueues() {
 }
 
 bool IPlugWrapperCore::ApplyHostParamChange(int paramIdx, double normalized, int sampleOffset) {
-    IParam* param = GetParam(paramIdx);
+    const IParam* param = GetParam(paramIdx);
     if (!param || !std::isfinite(normalized)) return false;
-    param->SetNormalized(std::clamp(normalized, 0.0, 1.0));
+    return ApplyHostParamValue(paramIdx, param->FromNormalized(std::clamp(normalized, 0.0, 1.0)),
+                               sampleOffset);
+}
+
+bool IPlugWrapperCore::ApplyHostParamValue(int paramIdx, double plain, int sampleOffset) {
+    IParam* param = GetParam(paramIdx);
+    if (!param || !std::isfinite(plain)) return false;
+    param->Set(plain);
     OnParamChange(paramIdx, kHost, sampleOffset);
     return true;
 }
@@ -91,6 +98,11 @@ bool IPlugWrapperCore::restoreState(const ByteChunk& chunk, bool withBypass) {
     const int pos = UnserializeState(chunk, 0);
     if (pos < 0) return false;
     if (!withBypass) return true;
+    // A state that ends with the plug-in's chunk was saved by a format without the flag (CLAP).
+    if (pos == chunk.Size()) {
+        SetBypassed(false);
+        return true;
+    }
     std::int32_t bypass = 0;
     if (chunk.Get(&bypass, pos) < 0) return false;
     SetBypassed(bypass != 0);

@@ -90,6 +90,9 @@ protected:
     // OnParamChange(paramIdx, kHost, sampleOffset). False for a bad index or a non-finite value.
     // Audio thread, must not allocate.
     bool ApplyHostParamChange(int paramIdx, double normalized, int sampleOffset);
+    // The same with the parameter's plain value (clamped and stepped by the parameter), for formats whose
+    // hosts send plain values (CLAP). Audio thread, must not allocate.
+    bool ApplyHostParamValue(int paramIdx, double plain, int sampleOffset);
     // A host's set outside a block: as ApplyHostParamChange without a sample offset, then
     // OnParamChangeUI(paramIdx, kHost). Main thread.
     bool SetParamFromHost(int paramIdx, double normalized);
@@ -117,7 +120,8 @@ protected:
         return StateStream::WriteAll(chunk, write);
     }
     // Restore: reads the stream to its end (see StateStream::ReadAll), then UnserializeState and
-    // (withBypass) the bypass flag. False when the stream failed or the state does not fit. Main thread.
+    // (withBypass) the bypass flag; a state that ends with the chunk (saved by a format that keeps no
+    // flag) restores with bypass off. False when the stream failed or the state does not fit. Main thread.
     template <class Read> bool ReadState(Read&& read, bool withBypass) {
         ByteChunk chunk;
         if (!StateStream::ReadAll(chunk, read)) return false;

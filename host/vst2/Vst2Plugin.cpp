@@ -306,7 +306,7 @@ void Vst2Plugin::configure(const ProcessConfig& config) {
         config.channels != effect_->numOutputs)
         throw HostError("the plug-in does not accept " + std::to_string(config.channels) + "-channel audio");
     config_ = config;
-    buffers_.configure(config);
+    buffers_.prepare(config);
     processTexts_ = plainTexts_;
     midi_.clear();
     midi_.reserve(1024);
@@ -373,9 +373,9 @@ void Vst2Plugin::process(const double* const* in, double* const* out, int32_t fr
 
     buffers_.load(in, frames);
     if (config_.precision == 64)
-        effect_->processDoubleReplacing(effect_, buffers_.inputs64(), buffers_.outputs64(), frames);
+        effect_->processDoubleReplacing(effect_, buffers_.in64(), buffers_.out64(), frames);
     else
-        effect_->processReplacing(effect_, buffers_.inputs32(), buffers_.outputs32(), frames);
+        effect_->processReplacing(effect_, buffers_.in32(), buffers_.out32(), frames);
     buffers_.store(out, frames);
     time_.samplePos += frames;
     time_.ppqPos = time_.samplePos / config_.sampleRate * time_.tempo / 60.0;

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "host/Plugin.h"
-#include "host/ProcessBuffers.h"
+#include "host/BlockBuffers.h"
 #include "host/SharedLibrary.h"
 
 #include <pluginterfaces/fst/aeffectx.h>
@@ -105,7 +105,7 @@ private:
     bool active_ = false;
     bool processing_ = false;
     VstTimeInfo time_{};
-    ProcessBuffers buffers_;
+    BlockBuffers buffers_;
     std::vector<VstMidiEvent> midi_; // for the next block: a flush's events, then the block's
     std::vector<unsigned char> eventList_;
 

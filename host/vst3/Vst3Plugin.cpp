@@ -228,7 +228,7 @@ void Vst3Plugin::configure(const ProcessConfig& config) {
         throw HostError("the plug-in refused the processing setup");
     config_ = config;
 
-    buffers_.configure(config);
+    buffers_.prepare(config);
 
     context_ = ProcessContext{};
     context_.state = ProcessContext::kPlaying | ProcessContext::kTempoValid | ProcessContext::kTimeSigValid |
@@ -285,17 +285,17 @@ void Vst3Plugin::process(const double* const* in, double* const* out, int32_t fr
         }
     }
 
-    const bool wide = config_.precision == 64;
     buffers_.load(in, frames);
+    const bool wide = buffers_.wide();
     AudioBusBuffers inBus{};
     AudioBusBuffers outBus{};
     inBus.numChannels = outBus.numChannels = config_.channels;
     if (wide) {
-        inBus.channelBuffers64 = buffers_.inputs64();
-        outBus.channelBuffers64 = buffers_.outputs64();
+        inBus.channelBuffers64 = buffers_.in64();
+        outBus.channelBuffers64 = buffers_.out64();
     } else {
-        inBus.channelBuffers32 = buffers_.inputs32();
-        outBus.channelBuffers32 = buffers_.outputs32();
+        inBus.channelBuffers32 = buffers_.in32();
+        outBus.channelBuffers32 = buffers_.out32();
     }
     ProcessData data{};
     data.processMode = config_.offline ? kOffline : kRealtime;

@@ -1,8 +1,8 @@
 // A VST3 instance driven as a DAW drives it: component, processor, controller and MIDI mapping.
 #pragma once
 
+#include "host/BlockBuffers.h"
 #include "host/Plugin.h"
-#include "host/ProcessBuffers.h"
 #include "host/vst3/ComponentHandler.h"
 #include "host/vst3/EventList.h"
 #include "host/vst3/HostApplication.h"
@@ -85,7 +85,7 @@ private:
     EventList inputEvents_;
     EventList outputEvents_;
     Steinberg::Vst::ProcessContext context_{};
-    ProcessBuffers buffers_;
+    BlockBuffers buffers_;
 };
 
 } // namespace veskhost::vst3

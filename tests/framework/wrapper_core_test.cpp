@@ -86,6 +86,7 @@ public:
     }
 
     using IPlugWrapperCore::ApplyHostParamChange;
+    using IPlugWrapperCore::ApplyHostParamValue;
     using IPlugWrapperCore::AttachRunLoop;
     using IPlugWrapperCore::DetachRunLoop;
     using IPlugWrapperCore::PrepareProcessing;
@@ -188,6 +189,20 @@ TEST(WrapperCore, HostParameterChangesAreClampedAndNonFiniteIgnored) {
     EXPECT_EQ(w.changes, (std::vector<std::string>{"0@12:1.00", "1@0:0.00", "1@-1:0.25"}));
 }
 
+// Plain values (CLAP) are taken as they are, clamped to the range; nothing goes through the
+// normalised form.
+TEST(WrapperCore, HostPlainValuesAreTakenExactly) {
+    TestWrapper w;
+    w.GetParam(0)->InitDouble("hz", 100.0, 1.0, 22000.0, 0.01, "", 0, "", IParam::ShapePowCurve(3.5));
+    EXPECT_TRUE(w.ApplyHostParamValue(0, 800.0, 3));
+    EXPECT_EQ(w.GetParam(0)->Value(), 800.0);
+    EXPECT_TRUE(w.ApplyHostParamValue(0, 1e9, 0));
+    EXPECT_EQ(w.GetParam(0)->Value(), 22000.0);
+    EXPECT_FALSE(w.ApplyHostParamValue(0, std::numeric_limits<double>::infinity(), 0));
+    EXPECT_FALSE(w.ApplyHostParamValue(5, 1.0, 0));
+    EXPECT_EQ(w.changes.size(), 2u);
+}
+
 // A host stream that moves at most `step` bytes per call and fails after `failAt` bytes.
 struct PieceStream {
     std::vector<std::uint8_t> bytes;
@@ -227,6 +242,8 @@ TEST(WrapperCore, StateTravelsThroughStreamsThatMoveFewerBytesThanAsked) {
     }
 }
 
+// A state without the bypass flag (what a format without one saves) restores with bypass off; one cut
+// anywhere else fails.
 TEST(WrapperCore, StateStreamsThatFailOrEndEarlyFailTheLoad) {
     TestWrapper source;
     PieceStream full;
@@ -244,7 +261,9 @@ TEST(WrapperCore, StateStreamsThatFailOrEndEarlyFailTheLoad) {
 
         PieceStream truncated;
         truncated.bytes.assign(full.bytes.begin(), full.bytes.begin() + static_cast<std::ptrdiff_t>(cut));
-        EXPECT_FALSE(w.ReadState([&](std::uint8_t* d, int n) { return truncated.read(d, n); }, true)) << cut;
+        const bool chunkOnly = cut == 2 * sizeof(double); // ends where the bypass flag would begin
+        EXPECT_EQ(w.ReadState([&](std::uint8_t* d, int n) { return truncated.read(d, n); }, true), chunkOnly)
+            << cut;
     }
     // a stream that takes nothing is a failure, not an endless loop
     EXPECT_FALSE(source.WriteState([](const std::uint8_t*, int) { return 0; }, false));

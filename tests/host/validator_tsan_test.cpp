@@ -1,5 +1,6 @@
 // The validate checks that run two threads, in this process so ThreadSanitizer sees both: on the
-// fixture module and on the built Vesk.vst3.
+// fixture module and on the built Vesk.vst3 and Vesk.clap (whose loader hands the main thread's
+// parameter edits to the next block).
 #include "host/PluginLoader.h"
 #include "host/Validator.h"
 
@@ -21,4 +22,8 @@ TEST(ValidatorThreads, FixtureModule) { expectPasses(std::string(VESK_FIXTURES) 
 
 TEST(ValidatorThreads, VeskModule) {
     for (int i = 0; i < 3; ++i) expectPasses(VESK_VST3_BUNDLE, "threads");
+}
+
+TEST(ValidatorThreads, VeskClapModule) {
+    for (int i = 0; i < 3; ++i) expectPasses(VESK_CLAP_MODULE, "threads");
 }

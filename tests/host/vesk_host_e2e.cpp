@@ -336,6 +336,8 @@ TEST_F(VeskHost, ValidatePassesACorrectModuleAndFailsBrokenOnesOnTheRightLine) {
          "FAIL processing matrix: 22050 Hz, block 1, 32-bit, mono: output not finite at frame 0"},
         {"default_out_of_range",
          "FAIL parameter metadata: parameter 0 \"gain\": default 1.5 is outside the normalised range 0..1"},
+        {"takes_cut_states", "FAIL hostile states: a state cut to 5 of 20 bytes was accepted, as was one cut "
+                             "to 4 bytes"},
     };
     for (const Case& c : cases) {
         const HostRun r = host({"validate", std::string(VESK_FIXTURES) + "/" + c.fixture + ".so", "--quick"});

@@ -195,7 +195,9 @@ TEST(Vst3State, DamagedStreamsFailWithoutCrashing) {
     LoadedModule module;
     Instance a(module);
     const std::vector<uint8_t> saved = saveState(a);
-    const std::size_t cuts[] = {0, 3, 10, 100, saved.size() - 4, saved.size() - 1};
+    // A cut right after the chunk (4 bytes short) is a state without the bypass flag, as Vesk.clap
+    // saves it: that one loads (module_clap_vst3_parity_test).
+    const std::size_t cuts[] = {0, 3, 10, 100, saved.size() - 5, saved.size() - 1};
     for (std::size_t keep : cuts) {
         Instance b(module);
         const std::vector<uint8_t> damaged(saved.begin(), saved.begin() + static_cast<long>(keep));

@@ -1,11 +1,10 @@
-#include "host/ProcessBuffers.h"
+#include "host/BlockBuffers.h"
 
 #include <algorithm>
 
 namespace veskhost {
 
-void ProcessBuffers::configure(const ProcessConfig& config) {
-    channels_ = config.channels;
+void BlockBuffers::prepare(const ProcessConfig& config) {
     wide_ = config.precision == 64;
     const size_t channels = static_cast<size_t>(config.channels);
     const size_t frames = static_cast<size_t>(std::max(config.maxBlock, 1));
@@ -15,7 +14,6 @@ void ProcessBuffers::configure(const ProcessConfig& config) {
     out64_ = in64_;
     inPtr32_.clear(), outPtr32_.clear(), inPtr64_.clear(), outPtr64_.clear();
     for (size_t c = 0; c < channels; ++c) {
-        // In place, the input points at the output buffers.
         inPtr32_.push_back(config.inPlace ? out32_[c].data() : in32_[c].data());
         outPtr32_.push_back(out32_[c].data());
         inPtr64_.push_back(config.inPlace ? out64_[c].data() : in64_[c].data());
@@ -23,8 +21,9 @@ void ProcessBuffers::configure(const ProcessConfig& config) {
     }
 }
 
-void ProcessBuffers::load(const double* const* in, int32_t frames) {
-    for (size_t c = 0; c < static_cast<size_t>(channels_) && frames > 0; ++c) {
+void BlockBuffers::load(const double* const* in, int32_t frames) {
+    if (frames <= 0) return;
+    for (size_t c = 0; c < inPtr64_.size(); ++c) {
         if (wide_)
             std::copy(in[c], in[c] + frames, inPtr64_[c]);
         else
@@ -33,8 +32,9 @@ void ProcessBuffers::load(const double* const* in, int32_t frames) {
     }
 }
 
-void ProcessBuffers::store(double* const* out, int32_t frames) const {
-    for (size_t c = 0; c < static_cast<size_t>(channels_) && frames > 0; ++c) {
+void BlockBuffers::store(double* const* out, int32_t frames) const {
+    if (frames <= 0) return;
+    for (size_t c = 0; c < outPtr64_.size(); ++c) {
         if (wide_)
             std::copy(outPtr64_[c], outPtr64_[c] + frames, out[c]);
         else
