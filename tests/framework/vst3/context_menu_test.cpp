@@ -141,19 +141,19 @@ constexpr int32 kGroupStart = IContextMenuItem::kIsGroupStart, kGroupEnd = ICont
 
 struct ContextMenu : ::testing::Test {
     void SetUp() override { plug.OpenUI(&ui); }
-    void TearDown() override {
-        plug.CloseUI();
-        plug.setComponentHandler(nullptr);
-    }
+    void TearDown() override { plug.CloseUI(); }
     void rightClick() { ui.OnMouseDown(20, 10, {false, true}); }
 
+    // the host's objects outlive the plug-in
+    MenuHandler host;
+    MenuHandler noMenu;
+    PlainHandler plain;
     Plug plug;
     IGraphics ui{200, 100, 2.f, &plug};
     Switch* control = ui.AttachControl(std::make_unique<Switch>(IRECT(0, 0, 40, 15), 1));
 };
 
 TEST_F(ContextMenu, HostMenuGetsTheEntriesWithRunningNumbers) {
-    MenuHandler host;
     plug.setComponentHandler(&host);
     rightClick();
     EXPECT_EQ(host.menuParams, std::vector<int>{1});
@@ -181,7 +181,6 @@ TEST_F(ContextMenu, HostMenuGetsTheEntriesWithRunningNumbers) {
 }
 
 TEST_F(ContextMenu, HostChoiceSendsSelectThenTheAction) {
-    MenuHandler host;
     plug.setComponentHandler(&host);
     control->setMappedCC(74);
     struct Case {
@@ -211,7 +210,6 @@ TEST_F(ContextMenu, HostChoiceSendsSelectThenTheAction) {
 }
 
 TEST_F(ContextMenu, TargetOfAClosedEditorDoesNothing) {
-    MenuHandler host;
     plug.setComponentHandler(&host);
     rightClick();
     plug.CloseUI();
@@ -221,8 +219,6 @@ TEST_F(ContextMenu, TargetOfAClosedEditorDoesNothing) {
 }
 
 TEST_F(ContextMenu, WithoutAHostMenuTheEditorShowsItsOwnPopup) {
-    PlainHandler plain;
-    MenuHandler noMenu;
     noMenu.giveMenu = false;
     for (IComponentHandler* handler :
          {static_cast<IComponentHandler*>(&plain), static_cast<IComponentHandler*>(&noMenu),
