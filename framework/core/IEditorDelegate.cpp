@@ -28,6 +28,11 @@ void IEditorDelegate::SendArbitraryMsgFromUI(int msgTag, int ctrlTag, int dataSi
 
 void IEditorDelegate::SendParameterValueFromDelegate(int, double, bool) {}
 
+bool IEditorDelegate::ShowHostContextMenu(igraphics::IControl&, int, const igraphics::IPopupMenu&, float,
+                                          float) {
+    return false;
+}
+
 void IEditorDelegate::OnUIOpen() {}
 
 void IEditorDelegate::OnUIClose() {}

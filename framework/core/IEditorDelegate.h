@@ -11,8 +11,10 @@
 namespace iplug {
 
 namespace igraphics {
+class IControl;
 class IGraphics;
-}
+class IPopupMenu;
+} // namespace igraphics
 
 // Owns the parameter objects, so an editor that only knows its delegate reaches them.
 class IEditorDelegate {
@@ -51,6 +53,12 @@ public:
     // threads arrive through IPlugAPIBase::SendParameterValueFromAPI and the idle tick). The graphics
     // delegate moves the controls bound to it. Default: nothing.
     virtual void SendParameterValueFromDelegate(int paramIdx, double value, bool normalized);
+
+    // The right-click menu of control (bound to paramIdx) shown in the host's own context menu at
+    // (x, y) in window pixels; the host reports a choice to the control later. Answers whether the host
+    // showed it; false lets the editor show its own popup. Editor thread. Default: false.
+    virtual bool ShowHostContextMenu(igraphics::IControl& control, int paramIdx,
+                                     const igraphics::IPopupMenu& menu, float x, float y);
 
     // The editor opened / closed; editor thread. Default: nothing.
     virtual void OnUIOpen();

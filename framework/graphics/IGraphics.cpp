@@ -365,6 +365,9 @@ void IGraphics::PopupHostContextMenuForParam(IControl* control, int paramIdx, fl
     control->fillContextMenu(mContextMenu);
     if (mContextMenu.NItems() == 0) return;
     if (mHostContextMenuHandler && mHostContextMenuHandler(*control, paramIdx, mContextMenu, x, y)) return;
+    if (mDelegate &&
+        mDelegate->ShowHostContextMenu(*control, paramIdx, mContextMenu, x * mDrawScale, y * mDrawScale))
+        return;
     IPopupMenu* chosen = mPopupMenuHandler ? mPopupMenuHandler(mContextMenu, IRECT(x, y, x, y)) : nullptr;
     control->onContextMenuChoice(chosen ? chosen->GetChosenItemIdx() : -1);
 }

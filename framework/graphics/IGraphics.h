@@ -165,8 +165,9 @@ public:
         mHostContextMenuHandler = std::move(handler);
     }
     // The right-click menu of a control bound to paramIdx: empties the context menu, lets the control
-    // fill it, then has the host show it, or shows it as a popup and reports the chosen entry's position
-    // in the menu that holds it (-1 for none) to the control's onContextMenuChoice.
+    // fill it, then has the host show it (the handler, else the delegate's ShowHostContextMenu), or shows
+    // it as a popup and reports the chosen entry's position in the menu that holds it (-1 for none) to
+    // the control's onContextMenuChoice.
     void PopupHostContextMenuForParam(IControl* control, int paramIdx, float x, float y);
     IPopupMenu& GetContextMenu() { return mContextMenu; }
 

@@ -1,6 +1,7 @@
 #include "framework/vst3/IPlugVST3.h"
 
 #include "framework/vst3/Utf16.h"
+#include "framework/vst3/Vst3ContextMenu.h"
 #include "framework/vst3/Vst3RunLoop.h"
 
 #include "pluginterfaces/vst/ivstprocesscontext.h"
@@ -470,6 +471,13 @@ tresult PLUGIN_API IPlugVST3::setComponentHandler(IComponentHandler* handler) {
 }
 
 IPlugView* PLUGIN_API IPlugVST3::createView(FIDString) { return nullptr; }
+
+bool IPlugVST3::ShowHostContextMenu(igraphics::IControl& control, int paramIdx,
+                                    const igraphics::IPopupMenu& menu, float x, float y) {
+    // no view of ours exists yet: the host places the menu for the parameter alone
+    return vst3::PopupHostContextMenu(componentHandler_, nullptr, static_cast<ParamID>(paramIdx), *this,
+                                      control, menu, x, y);
+}
 
 // --- IMidiMapping --------------------------------------------------------------------------------
 

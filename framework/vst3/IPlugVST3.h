@@ -106,6 +106,11 @@ public:
                                                               Steinberg::Vst::CtrlNumber midiControllerNumber,
                                                               Steinberg::Vst::ParamID& id) override;
 
+    // The control's context menu goes into the host's context menu for its parameter when the component
+    // handler offers one (IComponentHandler3); else false and the editor shows its own popup. Main thread.
+    bool ShowHostContextMenu(igraphics::IControl& control, int paramIdx, const igraphics::IPopupMenu& menu,
+                             float x, float y) override;
+
 protected:
     // Edits reach the component handler (main thread); an edit inside a block also goes to the block's
     // output parameter changes (audio thread).

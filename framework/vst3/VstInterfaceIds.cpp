@@ -3,6 +3,7 @@
 #include "pluginterfaces/gui/iplugview.h"
 #include "pluginterfaces/vst/ivstaudioprocessor.h"
 #include "pluginterfaces/vst/ivstcomponent.h"
+#include "pluginterfaces/vst/ivstcontextmenu.h"
 #include "pluginterfaces/vst/ivsteditcontroller.h"
 #include "pluginterfaces/vst/ivstevents.h"
 #include "pluginterfaces/vst/ivsthostapplication.h"
@@ -27,6 +28,9 @@ DEF_CLASS_IID(IEditController2)
 DEF_CLASS_IID(IMidiMapping)
 DEF_CLASS_IID(IComponentHandler)
 DEF_CLASS_IID(IComponentHandler2)
+DEF_CLASS_IID(IComponentHandler3)
+DEF_CLASS_IID(IContextMenu)
+DEF_CLASS_IID(IContextMenuTarget)
 DEF_CLASS_IID(IParameterChanges)
 DEF_CLASS_IID(IParamValueQueue)
 DEF_CLASS_IID(IEventList)
