@@ -87,10 +87,8 @@ Vesk::Vesk(const iplug::InstanceInfo& info)
     filterScratch.setNumFrames(kScratchFrames);
     resetParamValueCache();
     initializeParams();
-    mMakeGraphicsFunc = [this]() -> iplug::igraphics::IGraphics* {
-        createEditorGraphics();
-        return nullptr;
-    };
+    mMakeGraphicsFunc = [this] { return createEditorGraphics(); };
+    initializeLayout();
     outputClipper.setCeilingDb(12.0);
     outputClipper.setKneeDb(12.0);
     dcBlocker.setMode(SvfMode::HighPass);
@@ -290,21 +288,14 @@ void Vesk::ResetProcessing() {
 }
 
 void Vesk::PollUIRefresh() {
-    if (uiRefreshPending.exchange(false)) refreshUI();
+    const bool deferred = editorRefreshDeferred.exchange(false, std::memory_order_acq_rel);
+    if (uiRefreshPending.exchange(false) || deferred) refreshUI();
 }
 
 void Vesk::OnActivationChange(bool) { PollUIRefresh(); }
 
 void Vesk::requestUIRefresh() { uiRefreshPending.store(true); }
 
-// The editor's part of the refresh comes with the editor; until then consuming the flag is all.
-void Vesk::refreshUI() {}
-
-float Vesk::createEditorGraphics() {
-    const float scale = uiScalePending.exchange(false) ? uiScale.load() : 1.0f;
-    if (!(scale >= 0.5f)) return 0.5f; // NaN too
-    return std::min(scale, 4.0f);
-}
 
 // ---------------------------------------------------------------- audio thread
 

@@ -10,6 +10,7 @@
 #include "plimo/StateVariableFilter.h"
 #include "plimo/StatefulLogger.h"
 #include "plimo/midi_cc/CCMediator.h"
+#include "plugin/HostInfoDisplay.h"
 #include "plugin/ParamEnums.h"
 #include "plugin/PendingChanges.h"
 #include "plugin/RelaxedAtomic.h"
@@ -17,6 +18,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <thread>
 
 // Instances constructed in this module so far; the next instance's number.
 extern std::atomic<std::uint64_t> instanceCounter;
@@ -98,9 +100,17 @@ public:
 
     // Trigger of hostInfo: asks the editor to refresh. Any thread, one atomic store.
     void requestUIRefresh();
-    // The make-graphics step: the scale a new graphics context gets (a restored scale once, else 1.0),
-    // limited to 0.5 .. 4.0. Editor thread. The graphics context itself comes with the editor.
-    float createEditorGraphics();
+    // --- editor (VeskEditor.cpp); editor thread unless said otherwise
+    // The make-graphics callable: a new 620 x 170 context at a restored scale once (limited to
+    // 0.5 .. 4.0, which then becomes uiScale), else at 1.0; the caller owns it.
+    iplug::igraphics::IGraphics* createEditorGraphics();
+    // Applies a restored scale to an open editor; a closed editor leaves it pending.
+    void setPendingUIScale();
+    // Disables the debrick control for orders below 1; false without an editor.
+    bool updateLayoutForOrder(int order);
+    // Writes changed sample rate and block size into the about box and lowers the host-information
+    // flags; false (flags left raised) without an editor.
+    bool updateHostInfoUI();
 
     // The compander mapping: 40000 (0.1 + 0.9 x)^log10(40000); 0 gives 1, 1 gives 40000.
     double compressionAmountToA(double x) const;
@@ -115,6 +125,7 @@ public:
     std::atomic<bool> uiScalePending{false};
     std::atomic<float> uiScale{1.0f};
     plimo::HostInfoModel<Vesk> hostInfo;
+    HostInfoDisplay hostInfoDisplay{this};
     plimo::midi_cc::CCMediator<Vesk> ccMediator;
     SoftClipper outputClipper;
     double dspSampleRate = 48000.0; // audio side
@@ -215,7 +226,12 @@ private:
     void updatePolarityFactor();
     void raiseRequest(std::uint32_t request);
 
+    friend void buildEditorLayout(Vesk* plug, iplug::igraphics::IGraphics* ui);
+    void initializeLayout();
+    // The editor refresh: pending scale, order, mix mode, host information. Off the editor thread it
+    // leaves the work to the editor thread's next idle tick.
     void refreshUI();
+    bool updateLayoutForMixMode(MixMode mode);
 
     // audio thread
     void carryOutRequests();
@@ -231,6 +247,9 @@ private:
     void applyGain(double* const* chans, int nch, int n, double from, double to, double sign);
     void forgetNonFiniteMemories();
 
+    // the constructing thread, which runs the idle tick and the editor
+    const std::thread::id editorThread = std::this_thread::get_id();
+    std::atomic<bool> editorRefreshDeferred{false};
     PendingChanges pendingParams;
     std::atomic<std::uint32_t> requests{0};
     ResetValues resetValues;

@@ -1,6 +1,8 @@
 // Construction, configuration, parameter table, the reset report, processing restarts and the refresh poll.
 #include "support/VeskFixture.h"
 
+#include "framework/graphics/IGraphics.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -237,18 +239,26 @@ TEST(VeskLifecycle, RefreshPollConsumesTheFlagOnce) {
 
 TEST(VeskLifecycle, EditorScaleComesFromARestoreOnce) {
     Vesk v{iplug::InstanceInfo{}};
+    auto scaleOfNewEditor = [&v] {
+        std::unique_ptr<iplug::igraphics::IGraphics> ui(v.createEditorGraphics());
+        EXPECT_EQ(ui->Width(), kEditorWidth);
+        EXPECT_EQ(ui->Height(), kEditorHeight);
+        return ui->GetDrawScale();
+    };
     v.uiScale = 2.0f;
-    EXPECT_EQ(v.createEditorGraphics(), 1.0f);
+    EXPECT_EQ(scaleOfNewEditor(), 1.0f);
     v.uiScalePending = true;
-    EXPECT_EQ(v.createEditorGraphics(), 2.0f);
+    EXPECT_EQ(scaleOfNewEditor(), 2.0f);
     EXPECT_FALSE(v.uiScalePending);
-    EXPECT_EQ(v.createEditorGraphics(), 1.0f);
+    EXPECT_EQ(scaleOfNewEditor(), 1.0f);
+    // a restored scale outside the editor's limits is shown limited, and saved so from then on
     v.uiScale = 20.0f;
     v.uiScalePending = true;
-    EXPECT_EQ(v.createEditorGraphics(), 4.0f);
+    EXPECT_EQ(scaleOfNewEditor(), 4.0f);
+    EXPECT_EQ(v.uiScale.load(), 4.0f);
     v.uiScale = 0.0f;
     v.uiScalePending = true;
-    EXPECT_EQ(v.createEditorGraphics(), 0.5f);
+    EXPECT_EQ(scaleOfNewEditor(), 0.5f);
     ASSERT_TRUE(v.mMakeGraphicsFunc);
 }
 

@@ -1,0 +1,41 @@
+// The drawing back end on cairo: antialiased paths, FreeType glyphs, librsvg images, at any scale.
+#pragma once
+
+#include "framework/graphics/IDrawBackend.h"
+
+typedef struct _cairo_surface cairo_surface_t;
+typedef struct _cairo cairo_t;
+
+namespace iplug::igraphics {
+
+// Draws onto a cairo surface it holds a reference to (an image surface for PNGs and tests, an xcb
+// surface in a window). Editor thread.
+class CairoBackend : public IDrawBackend {
+public:
+    explicit CairoBackend(cairo_surface_t* surface);
+    ~CairoBackend() override;
+    CairoBackend(const CairoBackend&) = delete;
+    CairoBackend& operator=(const CairoBackend&) = delete;
+
+    float MeasureText(const IText& text, const char* str) override;
+
+protected:
+    void doBeginFrame(const IRECT& area, float scale) override;
+    void doEndFrame() override;
+    void doFillRect(const IColor& color, const IRECT& rect, float blend) override;
+    void doDrawText(const IText& text, const char* str, const IRECT& rect, float blend) override;
+    void doDrawArc(const IColor& color, float cx, float cy, float r, float a1, float a2, float blend,
+                   float thickness) override;
+    void doDrawRadialLine(const IColor& color, float cx, float cy, float angle, float rMin, float rMax,
+                          float blend, float thickness) override;
+    void doDrawSVG(const ISVG& svg, const IRECT& rect, float blend) override;
+
+private:
+    void setColor(const IColor& color, float blend);
+    void setFont(const IText& text);
+
+    cairo_surface_t* mSurface;
+    cairo_t* mCr = nullptr;
+};
+
+} // namespace iplug::igraphics

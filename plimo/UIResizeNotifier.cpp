@@ -1,0 +1,23 @@
+#include "plimo/UIResizeNotifier.h"
+
+#include "framework/graphics/IGraphics.h"
+
+namespace plimo {
+
+UIResizeNotifier::UIResizeNotifier(const iplug::igraphics::IRECT& bounds, Callback callback)
+    : iplug::igraphics::IControl(bounds), resizeCallback(std::move(callback)) {
+    SetIgnoreMouse(true);
+}
+
+void UIResizeNotifier::BoundsChanged() {
+    if (drawCount.load(std::memory_order_acquire) == 0) return;
+    const iplug::igraphics::IGraphics* ui = GetUI();
+    if (!ui || !resizeCallback) return;
+    resizeCallback(ui->Width(), ui->Height(), ui->GetDrawScale(), ui->IsResizingInProcess());
+}
+
+void UIResizeNotifier::PaintControl(iplug::igraphics::IDrawBackend&) {
+    drawCount.fetch_add(1, std::memory_order_acq_rel);
+}
+
+} // namespace plimo

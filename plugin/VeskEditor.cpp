@@ -1,0 +1,80 @@
+// The editor side of Vesk: layout hook, make-graphics, refresh, scale, order and mix-mode visibility,
+// host information.
+#include "framework/graphics/ITextControl.h"
+#include "plog/Log.h"
+#include "plugin/EditorLayout.h"
+#include "plugin/Vesk.h"
+
+#include <algorithm>
+#include <string>
+
+using namespace iplug::igraphics;
+
+void Vesk::initializeLayout() {
+    mLayoutFunc = [this](IGraphics* ui) { buildEditorLayout(this, ui); };
+}
+
+IGraphics* Vesk::createEditorGraphics() {
+    float scale = 1.0f;
+    if (uiScalePending.exchange(false)) {
+        // the editor shows a restored scale within its limits, and that is the scale saved from now on
+        const float restored = uiScale.load();
+        scale = restored >= IGraphics::kMinScale ? std::min(restored, IGraphics::kMaxScale)
+                                                 : IGraphics::kMinScale;
+        uiScale.store(scale);
+    }
+    return new IGraphics(kEditorWidth, kEditorHeight, scale, this);
+}
+
+void Vesk::refreshUI() {
+    if (std::this_thread::get_id() != editorThread) {
+        editorRefreshDeferred.store(true, std::memory_order_release);
+        return;
+    }
+    setPendingUIScale();
+    updateLayoutForOrder(order);
+    updateLayoutForMixMode(static_cast<MixMode>(mixMode.load()));
+    updateHostInfoUI();
+}
+
+void Vesk::setPendingUIScale() {
+    if (!uiScalePending.load()) return;
+    IGraphics* ui = GetUI();
+    if (!ui) return;
+    PLOGD << "setting UI scale " << uiScale.load();
+    ui->Resize(kEditorWidth, kEditorHeight, uiScale.load(), false);
+    uiScalePending.store(false);
+}
+
+bool Vesk::updateLayoutForOrder(int ord) {
+    IGraphics* ui = GetUI();
+    if (!ui) return false;
+    if (IControl* c = ui->GetControlWithParamIdx(ParamDebrick)) {
+        c->SetDisabled(ord < 1);
+        c->SetDirty();
+    }
+    return true;
+}
+
+bool Vesk::updateLayoutForMixMode(MixMode mode) {
+    IGraphics* ui = GetUI();
+    if (!ui) return false;
+    ui->ForControlInGroup("joint mix", [mode](IControl& c) { c.Hide(mode != MixMode::Joint); });
+    ui->ForControlInGroup("separate mix", [mode](IControl& c) { c.Hide(mode != MixMode::Separate); });
+    ui->SetAllControlsDirty();
+    return true;
+}
+
+bool Vesk::updateHostInfoUI() {
+    IGraphics* ui = GetUI();
+    if (!ui) return false;
+    const auto changes = hostInfo.takeChanges();
+    if (changes.sampleRateChanged || changes.bufSizeChanged) {
+        hostInfoDisplay.sampleRate = changes.sampleRate;
+        hostInfoDisplay.bufSize = changes.bufSize;
+        if (auto* row = dynamic_cast<ITextControl*>(ui->GetControlWithTag(kCtrlTagHostSummary)))
+            row->SetStr("sr " + std::to_string(changes.sampleRate) + " buf size " +
+                        std::to_string(changes.bufSize));
+    }
+    return true;
+}

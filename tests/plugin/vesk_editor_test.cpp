@@ -1,0 +1,183 @@
+// A scripted editor session on the offscreen context: layout by mix mode and order, the about box,
+// the refresh roads of the editor scale, and the host summary row.
+#include "framework/graphics/EditorSession.h"
+#include "framework/graphics/IURLControl.h"
+#include "framework/graphics/RecordingBackend.h"
+#include "plugin/EditorLayout.h"
+#include "support/VeskFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+using namespace iplug::igraphics;
+using namespace vesk_test;
+
+namespace {
+
+struct Editor : ::testing::Test {
+    std::unique_ptr<Vesk> v = makeReadyVesk();
+    EditorSession session{*v, kEditorWidth, kEditorHeight};
+    double now = 0.0;
+    RecordingBackend rec;
+    IGraphics* open() {
+        IGraphics* ui = session.Open();
+        ui->SetClock([this] { return now; });
+        ui->SetUrlOpener(UrlOpener("/bin/true"));
+        return ui;
+    }
+    IControl* control(int param) { return session.Get()->GetControlWithParamIdx(param); }
+    IAboutBoxControl* about() {
+        return dynamic_cast<IAboutBoxControl*>(session.Get()->GetControlWithTag(kCtrlTagAbout));
+    }
+    void frame(double ms) {
+        now += ms;
+        session.Get()->OnFrame(rec);
+    }
+};
+
+TEST_F(Editor, MixModeAndOrderAtOpening) {
+    struct Case {
+        int mixMode, order;
+        bool jointShown, debrickEnabled;
+    } cases[] = {{0, -1, true, false}, {1, 0, false, false}, {0, 1, true, true}, {1, 15, false, true}};
+    for (const Case& c : cases) {
+        setParam(*v, Vesk::ParamMixMode, c.mixMode);
+        setParam(*v, Vesk::ParamOrder, c.order);
+        open();
+        EXPECT_EQ(session.Get()->NControls(), 29);
+        EXPECT_EQ(control(Vesk::ParamMix)->IsHidden(), !c.jointShown);
+        EXPECT_EQ(control(Vesk::ParamDry)->IsHidden(), c.jointShown);
+        EXPECT_EQ(control(Vesk::ParamWet)->IsHidden(), c.jointShown);
+        EXPECT_FALSE(control(Vesk::ParamMixMode)->IsHidden());
+        EXPECT_FALSE(control(Vesk::ParamWetPolarity)->IsHidden());
+        EXPECT_EQ(control(Vesk::ParamDebrick)->IsDisabled(), !c.debrickEnabled);
+        EXPECT_TRUE(about()->IsHidden());
+        for (int p = 0; p < Vesk::ParamCount; ++p)
+            EXPECT_NE(dynamic_cast<plimo::midi_cc::IControllable*>(control(p)), nullptr) << p;
+        session.Close();
+    }
+}
+
+TEST_F(Editor, AboutBoxOpensAfterTheSplashFadesInAndCloses) {
+    IGraphics* ui = open();
+    ui->DrawAll(rec);
+    ui->OnMouseDown(15, 155, {true});
+    ui->OnMouseUp(15, 155, {true});
+    frame(99);
+    EXPECT_TRUE(about()->IsHidden());
+    frame(2);
+    EXPECT_FALSE(about()->IsHidden());
+    frame(100);
+    EXPECT_NEAR(about()->GetBlend(), 0.5f, 0.01f);
+    frame(101);
+    EXPECT_EQ(about()->GetBlend(), 1.f);
+    // the link opens the address and leaves the box shown
+    auto* link = dynamic_cast<IURLControl*>(about()->GetChild(1));
+    ASSERT_NE(link, nullptr);
+    EXPECT_EQ(link->GetURL(), kMakerUrl);
+    const IRECT l = link->GetRECT();
+    ui->OnMouseDown(l.MW(), l.MH(), {true});
+    EXPECT_TRUE(link->GetClicked());
+    EXPECT_FALSE(about()->IsHidden());
+    // a click on the logo leaves it; other keys pass; Escape hides it
+    ui->OnMouseDown(80, 80, {true});
+    EXPECT_FALSE(about()->IsHidden());
+    EXPECT_FALSE(ui->OnKeyDown(300, 100, IKeyPress('a', "a")));
+    EXPECT_TRUE(ui->OnKeyDown(300, 100, IKeyPress(kVK_ESCAPE)));
+    EXPECT_TRUE(about()->IsHidden());
+    about()->Show();
+    frame(300);
+    ui->OnMouseDown(300, 100, {true}); // a text row: the box gets it
+    EXPECT_TRUE(about()->IsHidden());
+    // the about rows
+    auto text = [&](int i) { return dynamic_cast<ITextControl*>(about()->GetChild(i))->GetStr(); };
+    EXPECT_EQ(text(2), "VESK v1.1.8 VST3");
+    EXPECT_EQ(text(3), "Linux x64 release");
+    EXPECT_EQ(text(5), "no info");
+    EXPECT_EQ(about()->GetChild(5)->GetTag(), kCtrlTagHostSummary);
+    EXPECT_EQ(about()->GetChild(5)->GetRECT(), IRECT(170, 113.8f, 450, 133));
+    EXPECT_EQ(about()->GetChild(0)->GetRECT(), IRECT(23, 23, 177, 147));
+}
+
+TEST_F(Editor, RestoredScaleWaitsForAnEditorAndIsLimited) {
+    v->uiScale = 2.0f;
+    v->uiScalePending = true;
+    for (int i = 0; i < 3; ++i) {
+        v->requestUIRefresh();
+        v->OnIdleTick();
+    }
+    EXPECT_TRUE(v->uiScalePending);
+    IGraphics* ui = open();
+    EXPECT_EQ(ui->GetDrawScale(), 2.0f);
+    EXPECT_FALSE(v->uiScalePending);
+    ui->DrawAll(rec); // the notifier reports from now on
+
+    LogCapture log;
+    v->uiScale = 10.0f;
+    v->uiScalePending = true;
+    v->requestUIRefresh();
+    v->OnIdleTick();
+    EXPECT_EQ(ui->GetDrawScale(), 4.0f);
+    EXPECT_EQ(v->uiScale.load(), 4.0f);
+    EXPECT_FALSE(v->uiScalePending);
+    EXPECT_EQ(log.count("setting UI scale 10"), 1);
+
+    // an equal scale: the record and the cleared flag, but no resize (the notifier would store 4)
+    v->uiScale = 4.0f;
+    v->uiScalePending = true;
+    v->requestUIRefresh();
+    IControl* debrick = control(Vesk::ParamDebrick);
+    struct Probe : IControl {
+        explicit Probe(int& n) : IControl(IRECT(0, 0, 1, 1)), n(n) {}
+        void BoundsChanged() override { ++n; }
+        int& n;
+    };
+    int resizes = 0;
+    ui->AttachControl(std::make_unique<Probe>(resizes));
+    resizes = 0;
+    v->OnIdleTick();
+    EXPECT_FALSE(v->uiScalePending);
+    EXPECT_EQ(resizes, 0);
+    EXPECT_EQ(log.count("setting UI scale 4"), 1);
+    EXPECT_NE(debrick, nullptr);
+    session.Close();
+    // reopening shows the scale of the last closing, whatever the state says
+    v->uiScale = 1.0f;
+    v->uiScalePending = true;
+    EXPECT_EQ(open()->GetDrawScale(), 4.0f);
+    EXPECT_FALSE(v->uiScalePending);
+}
+
+TEST_F(Editor, HostSummaryRow) {
+    runBlock(*v, Channels(2, std::vector<double>(512, 0.0)));
+    v->OnIdleTick(); // no editor: the flags stay raised
+    EXPECT_TRUE(v->hostInfo.isSampleRateChanged());
+    open();
+    v->requestUIRefresh();
+    v->OnIdleTick();
+    auto* row = dynamic_cast<ITextControl*>(session.Get()->GetControlWithTag(kCtrlTagHostSummary));
+    EXPECT_EQ(row->GetStr(), "sr 48000 buf size 512");
+    EXPECT_FALSE(v->hostInfo.isSampleRateChanged() || v->hostInfo.isBufSizeChanged() ||
+                 v->hostInfo.isHostTimeChanged() || v->hostInfo.isChansChanged());
+    row->SetStr("kept");
+    v->hostInfo.raiseHostTimeChanged();
+    v->hostInfo.raiseChansChanged();
+    v->requestUIRefresh();
+    v->OnIdleTick();
+    EXPECT_EQ(row->GetStr(), "kept");
+    EXPECT_FALSE(v->hostInfo.isHostTimeChanged() || v->hostInfo.isChansChanged());
+}
+
+TEST_F(Editor, ActivationOffTheEditorThreadLeavesTheWorkToTheIdleTick) {
+    setParam(*v, Vesk::ParamOrder, 0);
+    open();
+    setParam(*v, Vesk::ParamOrder, 3);
+    control(Vesk::ParamDebrick)->SetDisabled(true);
+    std::thread([this] { v->OnActivationChange(true); }).join();
+    EXPECT_TRUE(control(Vesk::ParamDebrick)->IsDisabled());
+    v->OnIdleTick();
+    EXPECT_FALSE(control(Vesk::ParamDebrick)->IsDisabled());
+}
+
+} // namespace
