@@ -23,7 +23,12 @@ IGraphics* Vesk::createEditorGraphics() {
                                                  : IGraphics::kMinScale;
         uiScale.store(scale);
     }
-    return new IGraphics(kEditorWidth, kEditorHeight, scale, this);
+    auto* ui = new IGraphics(kEditorWidth, kEditorHeight, scale, this);
+    // a decorated control that goes away while the editor stays open is no learn target any more
+    ui->SetControlRemovedHandler([this](IControl& c) {
+        if (auto* target = dynamic_cast<plimo::midi_cc::IControllable*>(&c)) ccMediator.ForgetControl(target);
+    });
+    return ui;
 }
 
 void Vesk::refreshUI() {

@@ -91,6 +91,8 @@ void IGraphics::RemoveAllControls() {
     mMouseCapture = mMouseOver = nullptr;
     mTextEntry.control = nullptr;
     mTooltip.control = nullptr;
+    if (mControlRemoved)
+        for (auto& c : mControls) mControlRemoved(*c);
     mControls.clear();
     SetAreaDirty(canvas());
 }

@@ -70,7 +70,11 @@ public:
     int NControls() const { return static_cast<int>(mControls.size()); }
     // nullptr for an index outside 0..NControls()-1.
     IControl* GetControl(int idx) const;
+    // Deletes every control of the list; each goes to the removal handler first.
     void RemoveAllControls();
+    void SetControlRemovedHandler(std::function<void(IControl&)> handler) {
+        mControlRemoved = std::move(handler);
+    }
     // The control attached with tag, nullptr when none.
     IControl* GetControlWithTag(int tag) const;
     // The first control, in attachment order, that has paramIdx in one of its value slots; nullptr if none.
@@ -227,6 +231,7 @@ private:
     double mLastMouseMoveMs = 0.0;
     float mSplashX = 0.f, mSplashY = 0.f;
 
+    std::function<void(IControl&)> mControlRemoved;
     PopupMenuHandler mPopupMenuHandler;
     HostContextMenuHandler mHostContextMenuHandler;
     IPopupMenu mContextMenu;

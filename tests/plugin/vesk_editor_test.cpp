@@ -2,7 +2,9 @@
 // the refresh roads of the editor scale, and the host summary row.
 #include "framework/graphics/EditorSession.h"
 #include "framework/graphics/IURLControl.h"
+#include "framework/graphics/IVSliderControl.h"
 #include "framework/graphics/RecordingBackend.h"
+#include "plimo/midi_cc/ControlDecorator.h"
 #include "plugin/EditorLayout.h"
 #include "support/VeskFixture.h"
 
@@ -178,6 +180,79 @@ TEST_F(Editor, ActivationOffTheEditorThreadLeavesTheWorkToTheIdleTick) {
     EXPECT_TRUE(control(Vesk::ParamDebrick)->IsDisabled());
     v->OnIdleTick();
     EXPECT_FALSE(control(Vesk::ParamDebrick)->IsDisabled());
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(Editor, ALearnTargetRemovedWithTheEditorOpenIsNeverTold) {
+    IGraphics* ui = open();
+    auto* cutoff = dynamic_cast<plimo::midi_cc::IControllable*>(control(Vesk::ParamFltHz));
+    ASSERT_NE(cutoff, nullptr);
+    const std::int32_t p = Vesk::ParamFltHz;
+    v->HandleUIMessage(plimo::midi_cc::kMsgTagMidiCCSelectParam, kNoTag, 4, &p);
+    v->HandleUIMessage(plimo::midi_cc::kMsgTagMidiCCLearn, kNoTag, 4, &p);
+    ui->RemoveAllControls();
+    iplug::IMidiMsg msg;
+    msg.mStatus = 0xB0;
+    msg.mData1 = 74;
+    msg.mData2 = 64;
+    v->HandleMidiMessage(msg);
+    v->OnIdleTick(); // the learn completes; the control is gone and not called (ASan would see it)
+    EXPECT_EQ(ui->NControls(), 0);
+    EXPECT_NEAR(v->GetParam(Vesk::ParamFltHz)->GetNormalized(), 64.0 / 127.0, 1e-9);
+}
+
+} // namespace
+
+namespace {
+
+double savedScale(const Vesk& v) {
+    iplug::ByteChunk chunk;
+    EXPECT_TRUE(v.SerializeState(chunk));
+    double scale = 0.0;
+    chunk.Get(&scale, chunk.Size() - static_cast<int>(sizeof scale));
+    return scale;
+}
+
+TEST_F(Editor, ARestoredScaleIsSavedAsItStandsUntilTheEditorShowsIt) {
+    v->uiScale = 10.0f;
+    v->uiScalePending = true;
+    v->requestUIRefresh();
+    v->OnIdleTick();
+    EXPECT_EQ(savedScale(*v), 10.0); // never shown: kept
+    open();
+    EXPECT_EQ(session.Get()->GetDrawScale(), 4.0f);
+    EXPECT_EQ(savedScale(*v), 4.0); // shown: what the editor shows
+}
+
+TEST_F(Editor, LearnThroughTheMenuThenAControllerOnTheAudioThread) {
+    IGraphics* ui = open();
+    ui->SetPopupMenuHandler([](IPopupMenu& m, const IRECT&) -> IPopupMenu* {
+        IPopupMenu* sub = m.GetItem(2)->GetSubmenu();
+        return sub->SetChosenItemIdx(0) ? sub : nullptr; // "Learn"
+    });
+    auto* slider = control(Vesk::ParamFltHz);
+    const IRECT r = slider->GetRECT();
+    ui->OnMouseDown(r.MW(), r.MH(), {false, true});
+    std::thread audio([this] {
+        iplug::IMidiMsg msg;
+        msg.mStatus = 0xB0;
+        msg.mData1 = 74;
+        msg.mData2 = 100;
+        v->HandleMidiMessage(msg);
+    });
+    audio.join();
+    v->OnIdleTick();
+    auto* decorated = dynamic_cast<plimo::midi_cc::ControlDecorator<IVSliderControl>*>(slider);
+    ASSERT_NE(decorated, nullptr);
+    EXPECT_EQ(decorated->cc, 74);
+    IPopupMenu menu;
+    slider->fillContextMenu(menu);
+    EXPECT_EQ(menu.GetItem(2)->GetSubmenu()->GetItem(1)->GetText(), "Clear (74)");
+    EXPECT_NEAR(v->GetParam(Vesk::ParamFltHz)->GetNormalized(), 100.0 / 127.0, 1e-9);
+    EXPECT_NEAR(slider->GetValue(), v->GetParam(Vesk::ParamFltHz)->GetNormalized(), 1e-9);
 }
 
 } // namespace
