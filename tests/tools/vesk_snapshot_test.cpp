@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <string>
 
 namespace {
@@ -58,8 +59,9 @@ TEST(VeskSnapshot, TheEditorsColoursAndTextAtScaleOneAndTwo) {
         ASSERT_TRUE(img.ok());
         auto at = [&](float x, float y) { return pixelAt(img.s, x * scale, y * scale); };
         EXPECT_EQ(at(350, 160), (Pixel{60, 60, 60})) << "background at scale " << scale;
-        // the comp knob (0.3): its value arc covers the left of the ring, its track the right
-        const float cx = 241.875f, cy = 75.f + 0.0732233f * 66.f, r = 33.f - 19.3f * 0.5f;
+        // the comp knob (0.3; widget 89.75 x 86 under a 20-pixel label band): its value arc covers the
+        // left of the ring, its track the right
+        const float cx = 241.875f, cy = 85.f + 0.0732233f * 86.f, r = 43.f - 19.3f * 0.5f;
         EXPECT_EQ(at(cx - r, cy), (Pixel{240, 240, 240})) << "value arc at scale " << scale;
         EXPECT_NE(at(cx + r, cy), (Pixel{240, 240, 240}));
         // white glyph pixels of the "comp" label
@@ -67,6 +69,38 @@ TEST(VeskSnapshot, TheEditorsColoursAndTextAtScaleOneAndTwo) {
         for (float y = 22; y < 42; y += 0.5f)
             for (float x = 197; x < 286; x += 0.5f) white += at(x, y) == Pixel{255, 255, 255};
         EXPECT_GT(white, 20) << "label text at scale " << scale;
+        std::filesystem::remove(png);
+    }
+}
+
+// Pixels of the given colour in a design rectangle, sampled every half pixel.
+int countColour(cairo_surface_t* s, int scale, float l, float t, float r, float b, const Pixel& colour) {
+    int n = 0;
+    for (float y = t; y < b; y += 0.5f)
+        for (float x = l; x < r; x += 0.5f) n += pixelAt(s, x * scale, y * scale) == colour;
+    return n;
+}
+
+TEST(VeskSnapshot, MixModeOrderAndAboutBox) {
+    const Pixel white{255, 255, 255}, light{240, 240, 240};
+    for (int scale : {1, 2}) {
+        const std::string png = ::testing::TempDir() + "/vesk_snapshot_case.png";
+        auto shoot = [&](const std::string& args) {
+            EXPECT_EQ(run(args + " --scale " + std::to_string(scale) + " --out " + png), 0);
+            return std::make_unique<Image>(png);
+        };
+        // the dry knob's label shows in the separate mode only
+        EXPECT_GT(countColour(shoot("--set \"mix mode=sep\"")->s, scale, 508.25f, 66, 553.125f, 86, white),
+                  10);
+        EXPECT_EQ(countColour(shoot("--set \"mix mode=joint\"")->s, scale, 508.25f, 66, 553.125f, 86, white),
+                  0);
+        // the debrick knob's label is white while enabled and greyed at order -1
+        EXPECT_GT(countColour(shoot("--set order=1")->s, scale, 293.75f, 90, 345.625f, 110, white), 10);
+        EXPECT_EQ(countColour(shoot("--set order=-1")->s, scale, 293.75f, 90, 345.625f, 110, white), 0);
+        // the about box covers the knobs and shows its product line in light grey
+        auto about = shoot("--about");
+        EXPECT_GT(countColour(about->s, scale, 170, 56.2f, 450, 75.4f, light), 20);
+        EXPECT_EQ(countColour(about->s, scale, 197, 22, 286, 42, white), 0);
         std::filesystem::remove(png);
     }
 }
