@@ -12,8 +12,13 @@
 #include "pluginterfaces/vst/ivstparameterchanges.h"
 
 #include <atomic>
+#include <memory>
 
 namespace iplug {
+
+namespace igraphics {
+class EditorSession;
+}
 
 class IPlugVST3 : public IPlugWrapperCore,
                   public Steinberg::Vst::IComponent,
@@ -106,6 +111,13 @@ public:
                                                               Steinberg::Vst::CtrlNumber midiControllerNumber,
                                                               Steinberg::Vst::ParamID& id) override;
 
+    // The editor session of this instance, made at first use; main thread.
+    igraphics::EditorSession& GetEditorSession();
+    // The editor's design size, and its size in pixels at the scale it will open with (the scale of
+    // its last closing, else 1).
+    void GetEditorDesignSize(int& width, int& height) const;
+    void GetEditorPixelSize(int& width, int& height) const;
+
 protected:
     // Edits reach the component handler (main thread); an edit inside a block also goes to the block's
     // output parameter changes (audio thread).
@@ -132,6 +144,9 @@ private:
     Steinberg::Vst::SpeakerArrangement arrangement_;
     bool inputBusActive_ = true;
     bool outputBusActive_ = true;
+
+    int editorWidth_, editorHeight_;
+    std::unique_ptr<igraphics::EditorSession> editorSession_;
 
     // the current block's output parameter changes (audio thread)
     Steinberg::Vst::IParameterChanges* outputChanges_ = nullptr;
