@@ -69,6 +69,13 @@ public:
         std::free(tree);
         return n;
     }
+    uint32_t FirstChild(uint32_t window) {
+        xcb_query_tree_reply_t* tree = xcb_query_tree_reply(mConn, xcb_query_tree(mConn, window), nullptr);
+        const uint32_t child =
+            tree && xcb_query_tree_children_length(tree) > 0 ? xcb_query_tree_children(tree)[0] : 0;
+        std::free(tree);
+        return child;
+    }
     std::pair<int, int> Size(uint32_t window) {
         xcb_get_geometry_reply_t* g = xcb_get_geometry_reply(mConn, xcb_get_geometry(mConn, window), nullptr);
         std::pair<int, int> size{g ? g->width : -1, g ? g->height : -1};
