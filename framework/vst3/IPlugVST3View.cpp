@@ -47,8 +47,10 @@ tresult PLUGIN_API IPlugVST3View::attached(void* parent, FIDString type) {
 }
 
 void IPlugVST3View::close() {
-    if (mWindow) mPlug.GetEditorSession().Close();
+    // the window lets go of the context before the session deletes it
+    const bool open = mWindow != nullptr;
     mWindow.reset();
+    if (open) mPlug.GetEditorSession().Close();
     mRunLoop.reset();
 }
 

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
+
 #include <map>
 #include <string>
 
@@ -74,8 +76,13 @@ private:
     bool mOfferRunLoop;
 };
 
+// The editor's font registry lives as long as the module; a host that unloads the module loses it. The
+// tests keep the module loaded so the leak checker sees what the view itself leaves behind.
+const bool moduleKeptLoaded = dlopen(VESK_VST3_BUNDLE, RTLD_NOW | RTLD_LOCAL) != nullptr;
+
 struct Vst3View : ::testing::Test {
     void SetUp() override {
+        ASSERT_TRUE(moduleKeptLoaded);
         if (!onPath("Xvfb")) GTEST_SKIP() << "Xvfb is not installed";
         x = std::make_unique<XServer>();
         ASSERT_TRUE(x->Up());
