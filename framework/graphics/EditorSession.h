@@ -28,6 +28,8 @@ public:
     // Saves the context's size and scale, CloseUI, and deletes the context.
     void Close();
     IGraphics* Get() const { return mGraphics.get(); }
+    // The scale saved at the last closing, 1 before any.
+    float SavedScale() const { return mHasSaved ? mSavedScale : 1.f; }
 
 private:
     IEditorDelegate& mDelegate;

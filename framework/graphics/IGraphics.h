@@ -5,6 +5,7 @@
 #include "framework/graphics/IControl.h"
 #include "framework/graphics/IDrawBackend.h"
 #include "framework/graphics/IKeyPress.h"
+#include "framework/graphics/IPlatformWindow.h"
 #include "framework/graphics/IPopupMenu.h"
 #include "framework/graphics/ISVG.h"
 #include "framework/graphics/UrlOpener.h"
@@ -46,6 +47,9 @@ public:
     float GetDrawScale() const { return mDrawScale; }
     IEditorDelegate* GetDelegate() const { return mDelegate; }
     void SetDelegate(IEditorDelegate* delegate) { mDelegate = delegate; }
+    // The window showing this context (not owned), nullptr offscreen.
+    void SetPlatformWindow(IPlatformWindow* window) { mPlatformWindow = window; }
+    IPlatformWindow* GetPlatformWindow() const { return mPlatformWindow; }
 
     // --- controls
     // Takes ownership, gives the control this context, records tag and group, shows its parameters'
@@ -196,10 +200,14 @@ public:
     ISVG LoadSVG(const char* resourceName);
 
 protected:
-    // Resizes the window that shows this context. Default (offscreen): nothing.
-    virtual void PlatformResize(bool /*needsPlatformResize*/) {}
-    // Hides or shows the window's mouse pointer. Default (offscreen): nothing.
-    virtual void PlatformHideCursor(bool /*hide*/) {}
+    // Resizes the window that shows this context; offscreen nothing.
+    virtual void PlatformResize(bool needsPlatformResize) {
+        if (mPlatformWindow) mPlatformWindow->OnContextResize(needsPlatformResize);
+    }
+    // Hides or shows the window's mouse pointer; offscreen nothing.
+    virtual void PlatformHideCursor(bool hide) {
+        if (mPlatformWindow) mPlatformWindow->HideCursor(hide);
+    }
 
 private:
     void drawArea(IDrawBackend& backend, const IRECT& area);
@@ -214,6 +222,7 @@ private:
     int mHeight;
     float mDrawScale;
     IEditorDelegate* mDelegate;
+    IPlatformWindow* mPlatformWindow = nullptr;
     std::vector<std::unique_ptr<IControl>> mControls;
     std::unique_ptr<IControl> mCornerResizer;
     EUIResizerMode mResizerMode = EUIResizerMode::Scale;

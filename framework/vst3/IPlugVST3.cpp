@@ -1,5 +1,7 @@
 #include "framework/vst3/IPlugVST3.h"
 
+#include "framework/graphics/EditorSession.h"
+#include "framework/vst3/IPlugVST3View.h"
 #include "framework/vst3/Utf16.h"
 #include "framework/vst3/Vst3ContextMenu.h"
 #include "framework/vst3/Vst3RunLoop.h"
@@ -30,11 +32,31 @@ template <std::size_t N> void setString(String128& dst, const char* text) { vst3
 } // namespace
 
 IPlugVST3::IPlugVST3(const InstanceInfo& info, const Config& config)
-    : IPlugWrapperCore(config, "VST3"), arrangement_(SpeakerArr::kStereo) {
+    : IPlugWrapperCore(config, "VST3"),
+      arrangement_(SpeakerArr::kStereo),
+      editorWidth_(std::max(1, config.plugWidth)),
+      editorHeight_(std::max(1, config.plugHeight)) {
     (void)info;
 }
 
 IPlugVST3::~IPlugVST3() { releaseHostObjects(); }
+
+igraphics::EditorSession& IPlugVST3::GetEditorSession() {
+    if (!editorSession_)
+        editorSession_ = std::make_unique<igraphics::EditorSession>(*this, editorWidth_, editorHeight_);
+    return *editorSession_;
+}
+
+void IPlugVST3::GetEditorDesignSize(int& width, int& height) const {
+    width = editorWidth_;
+    height = editorHeight_;
+}
+
+void IPlugVST3::GetEditorPixelSize(int& width, int& height) const {
+    const float scale = editorSession_ ? editorSession_->SavedScale() : 1.f;
+    width = static_cast<int>(std::lround(editorWidth_ * scale));
+    height = static_cast<int>(std::lround(editorHeight_ * scale));
+}
 
 // --- host edit notifications -------------------------------------------------------------------
 
@@ -470,7 +492,10 @@ tresult PLUGIN_API IPlugVST3::setComponentHandler(IComponentHandler* handler) {
     return kResultOk;
 }
 
-IPlugView* PLUGIN_API IPlugVST3::createView(FIDString) { return nullptr; }
+IPlugView* PLUGIN_API IPlugVST3::createView(FIDString name) {
+    if (!name || std::strcmp(name, ViewType::kEditor) != 0) return nullptr;
+    return new IPlugVST3View(*this);
+}
 
 bool IPlugVST3::ShowHostContextMenu(igraphics::IControl& control, int paramIdx,
                                     const igraphics::IPopupMenu& menu, float x, float y) {

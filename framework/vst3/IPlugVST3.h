@@ -12,8 +12,13 @@
 #include "pluginterfaces/vst/ivstparameterchanges.h"
 
 #include <atomic>
+#include <memory>
 
 namespace iplug {
+
+namespace igraphics {
+class EditorSession;
+}
 
 class IPlugVST3 : public IPlugWrapperCore,
                   public Steinberg::Vst::IComponent,
@@ -111,6 +116,13 @@ public:
     bool ShowHostContextMenu(igraphics::IControl& control, int paramIdx, const igraphics::IPopupMenu& menu,
                              float x, float y) override;
 
+    // The editor session of this instance, made at first use; main thread.
+    igraphics::EditorSession& GetEditorSession();
+    // The editor's design size, and its size in pixels at the scale it will open with (the scale of
+    // its last closing, else 1).
+    void GetEditorDesignSize(int& width, int& height) const;
+    void GetEditorPixelSize(int& width, int& height) const;
+
 protected:
     // Edits reach the component handler (main thread); an edit inside a block also goes to the block's
     // output parameter changes (audio thread).
@@ -137,6 +149,9 @@ private:
     Steinberg::Vst::SpeakerArrangement arrangement_;
     bool inputBusActive_ = true;
     bool outputBusActive_ = true;
+
+    int editorWidth_, editorHeight_;
+    std::unique_ptr<igraphics::EditorSession> editorSession_;
 
     // the current block's output parameter changes (audio thread)
     Steinberg::Vst::IParameterChanges* outputChanges_ = nullptr;

@@ -1,0 +1,325 @@
+#include "framework/graphics/XcbWindow.h"
+
+#include "framework/graphics/CairoBackend.h"
+#include "plog/Log.h"
+
+#include <cairo-xcb.h>
+#include <cairo.h>
+#include <xcb/xcb.h>
+#include <xkbcommon/xkbcommon-x11.h>
+#include <xkbcommon/xkbcommon.h>
+
+#include <cmath>
+#include <cstdlib>
+
+namespace iplug::igraphics {
+
+namespace {
+
+xcb_visualtype_t* findVisual(const xcb_screen_t* screen) {
+    for (auto d = xcb_screen_allowed_depths_iterator(screen); d.rem; xcb_depth_next(&d))
+        for (auto v = xcb_depth_visuals_iterator(d.data); v.rem; xcb_visualtype_next(&v))
+            if (v.data->visual_id == screen->root_visual) return v.data;
+    return nullptr;
+}
+
+IMouseMod mouseMod(uint16_t state, bool left, bool right) {
+    IMouseMod mod;
+    mod.L = left;
+    mod.R = right;
+    mod.S = (state & XCB_MOD_MASK_SHIFT) != 0;
+    mod.C = (state & XCB_MOD_MASK_CONTROL) != 0;
+    mod.A = (state & XCB_MOD_MASK_1) != 0;
+    return mod;
+}
+
+} // namespace
+
+XcbWindow::XcbWindow(IGraphics& ui, HostRunLoop& runLoop) : mUI(ui), mRunLoop(runLoop) {}
+
+std::unique_ptr<XcbWindow> XcbWindow::Open(IGraphics& ui, HostRunLoop& runLoop, uint32_t parent,
+                                           const char* display) {
+    std::unique_ptr<XcbWindow> window(new XcbWindow(ui, runLoop));
+    if (!window->create(parent, display)) return nullptr;
+    return window;
+}
+
+int XcbWindow::PixelWidth() const { return static_cast<int>(std::lround(mUI.Width() * mUI.GetDrawScale())); }
+int XcbWindow::PixelHeight() const {
+    return static_cast<int>(std::lround(mUI.Height() * mUI.GetDrawScale()));
+}
+
+bool XcbWindow::create(uint32_t parent, const char* display) {
+    int screenNumber = 0;
+    mConn = xcb_connect(display, &screenNumber);
+    if (xcb_connection_has_error(mConn)) {
+        PLOGW << "editor window: cannot connect to the X display " << (display ? display : "");
+        release();
+        return false;
+    }
+    const xcb_setup_t* setup = xcb_get_setup(mConn);
+    auto it = xcb_setup_roots_iterator(setup);
+    for (int i = 0; i < screenNumber && it.rem; ++i) xcb_screen_next(&it);
+    xcb_screen_t* screen = it.data;
+    xcb_visualtype_t* visual = screen ? findVisual(screen) : nullptr;
+    if (!visual) {
+        PLOGW << "editor window: the display has no usable screen";
+        release();
+        return false;
+    }
+    xcb_get_geometry_reply_t* parentGeometry =
+        xcb_get_geometry_reply(mConn, xcb_get_geometry(mConn, parent), nullptr);
+    if (!parentGeometry) {
+        PLOGW << "editor window: the parent window " << parent << " does not exist";
+        release();
+        return false;
+    }
+    std::free(parentGeometry);
+
+    mWindow = xcb_generate_id(mConn);
+    const uint32_t mask = XCB_CW_BACK_PIXEL | XCB_CW_EVENT_MASK;
+    const uint32_t values[] = {screen->black_pixel,
+                               XCB_EVENT_MASK_EXPOSURE | XCB_EVENT_MASK_BUTTON_PRESS |
+                                   XCB_EVENT_MASK_BUTTON_RELEASE | XCB_EVENT_MASK_POINTER_MOTION |
+                                   XCB_EVENT_MASK_ENTER_WINDOW | XCB_EVENT_MASK_LEAVE_WINDOW |
+                                   XCB_EVENT_MASK_KEY_PRESS | XCB_EVENT_MASK_FOCUS_CHANGE};
+    const int w = PixelWidth(), h = PixelHeight();
+    xcb_void_cookie_t made = xcb_create_window_checked(
+        mConn, XCB_COPY_FROM_PARENT, mWindow, parent, 0, 0, static_cast<uint16_t>(w),
+        static_cast<uint16_t>(h), 0, XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual, mask, values);
+    if (xcb_generic_error_t* error = xcb_request_check(mConn, made)) {
+        PLOGW << "editor window: cannot create a window in " << parent << " (X error "
+              << static_cast<int>(error->error_code) << ")";
+        std::free(error);
+        mWindow = 0;
+        release();
+        return false;
+    }
+
+    // a 1 x 1 cursor with an empty mask, shown while a control hides the pointer
+    const xcb_pixmap_t pixmap = xcb_generate_id(mConn);
+    xcb_create_pixmap(mConn, 1, pixmap, mWindow, 1, 1);
+    mBlankCursor = xcb_generate_id(mConn);
+    xcb_create_cursor(mConn, mBlankCursor, pixmap, pixmap, 0, 0, 0, 0, 0, 0, 0, 0);
+    xcb_free_pixmap(mConn, pixmap);
+
+    if (!setUpKeyboard()) PLOGW << "editor window: no keyboard map; keys are ignored";
+
+    mWindowSurface = cairo_xcb_surface_create(mConn, mWindow, visual, w, h);
+    makeImage();
+    xcb_map_window(mConn, mWindow);
+    xcb_flush(mConn);
+
+    mFd = xcb_get_file_descriptor(mConn);
+    mWatching = mRunLoop.WatchFd(mFd, [this](int) { ProcessEvents(); });
+    mTimerId = mRunLoop.StartTimer(kFrameIntervalMs, [this] { OnFrameTimer(); });
+    if (!mWatching || mTimerId == 0) {
+        PLOGW << "editor window: the host's run loop refused the "
+              << (mWatching ? "frame timer" : "connection watch");
+        release();
+        return false;
+    }
+    mUI.SetPlatformWindow(this);
+    mUI.SetAllControlsDirty();
+    return true;
+}
+
+bool XcbWindow::setUpKeyboard() {
+    if (!xkb_x11_setup_xkb_extension(mConn, XKB_X11_MIN_MAJOR_XKB_VERSION, XKB_X11_MIN_MINOR_XKB_VERSION,
+                                     XKB_X11_SETUP_XKB_EXTENSION_NO_FLAGS, nullptr, nullptr, nullptr,
+                                     nullptr))
+        return false;
+    const int32_t device = xkb_x11_get_core_keyboard_device_id(mConn);
+    if (device < 0) return false;
+    mXkb = xkb_context_new(XKB_CONTEXT_NO_FLAGS);
+    if (!mXkb) return false;
+    mKeymap = xkb_x11_keymap_new_from_device(mXkb, mConn, device, XKB_KEYMAP_COMPILE_NO_FLAGS);
+    if (!mKeymap) return false;
+    mKeyState = xkb_x11_state_new_from_device(mKeymap, mConn, device);
+    return mKeyState != nullptr;
+}
+
+XcbWindow::~XcbWindow() { release(); }
+
+void XcbWindow::release() {
+    if (mTimerId) mRunLoop.StopTimer(mTimerId);
+    mTimerId = 0;
+    if (mWatching) mRunLoop.UnwatchFd(mFd);
+    mWatching = false;
+    if (mUI.GetPlatformWindow() == this) mUI.SetPlatformWindow(nullptr);
+    mBackend.reset();
+    if (mImage) cairo_surface_destroy(mImage);
+    mImage = nullptr;
+    if (mWindowSurface) {
+        // cairo keeps a device per connection; finished here, a later connection at the same address
+        // does not meet it again
+        cairo_device_t* device = cairo_device_reference(cairo_surface_get_device(mWindowSurface));
+        cairo_surface_finish(mWindowSurface);
+        cairo_surface_destroy(mWindowSurface);
+        cairo_device_finish(device);
+        cairo_device_destroy(device);
+    }
+    mWindowSurface = nullptr;
+    if (mKeyState) xkb_state_unref(mKeyState);
+    if (mKeymap) xkb_keymap_unref(mKeymap);
+    if (mXkb) xkb_context_unref(mXkb);
+    mKeyState = nullptr;
+    mKeymap = nullptr;
+    mXkb = nullptr;
+    if (mConn) {
+        if (!xcb_connection_has_error(mConn)) {
+            if (mWindow) xcb_destroy_window(mConn, mWindow);
+            if (mBlankCursor) xcb_free_cursor(mConn, mBlankCursor);
+            xcb_flush(mConn);
+        }
+        xcb_disconnect(mConn);
+    }
+    mConn = nullptr;
+    mFd = -1;
+}
+
+void XcbWindow::makeImage() {
+    mBackend.reset();
+    if (mImage) cairo_surface_destroy(mImage);
+    mImage = cairo_image_surface_create(CAIRO_FORMAT_RGB24, PixelWidth(), PixelHeight());
+    mBackend = std::make_unique<CairoBackend>(mImage);
+}
+
+void XcbWindow::ProcessEvents() {
+    if (!mConn) return;
+    while (xcb_generic_event_t* event = xcb_poll_for_event(mConn)) {
+        handle(event);
+        std::free(event);
+        if (!mConn) return;
+    }
+    if (xcb_connection_has_error(mConn)) {
+        PLOGW << "editor window: the X connection broke; closing the editor window";
+        mWindow = 0;
+        release();
+        // the handler may delete this window: nothing after it
+        if (mLostHandler) mLostHandler();
+    }
+}
+
+void XcbWindow::handle(const void* generic) {
+    const auto& event = *static_cast<const xcb_generic_event_t*>(generic);
+    const float scale = mUI.GetDrawScale();
+    switch (event.response_type & ~0x80) {
+    case XCB_EXPOSE: {
+        const auto& e = reinterpret_cast<const xcb_expose_event_t&>(event);
+        if (e.count == 0) showImage();
+        break;
+    }
+    case XCB_BUTTON_PRESS: {
+        const auto& e = reinterpret_cast<const xcb_button_press_event_t&>(event);
+        if (e.detail != XCB_BUTTON_INDEX_1 && e.detail != XCB_BUTTON_INDEX_3) break;
+        xcb_set_input_focus(mConn, XCB_INPUT_FOCUS_PARENT, mWindow, XCB_CURRENT_TIME);
+        mButtonDown = true;
+        mLastX = e.event_x;
+        mLastY = e.event_y;
+        mUI.OnMouseDown(e.event_x, e.event_y,
+                        mouseMod(e.state, e.detail == XCB_BUTTON_INDEX_1, e.detail == XCB_BUTTON_INDEX_3));
+        break;
+    }
+    case XCB_BUTTON_RELEASE: {
+        const auto& e = reinterpret_cast<const xcb_button_release_event_t&>(event);
+        if (e.detail != XCB_BUTTON_INDEX_1 && e.detail != XCB_BUTTON_INDEX_3) break;
+        mButtonDown = false;
+        mUI.OnMouseUp(e.event_x, e.event_y,
+                      mouseMod(e.state, e.detail == XCB_BUTTON_INDEX_1, e.detail == XCB_BUTTON_INDEX_3));
+        break;
+    }
+    case XCB_MOTION_NOTIFY: {
+        const auto& e = reinterpret_cast<const xcb_motion_notify_event_t&>(event);
+        const float x = e.event_x, y = e.event_y;
+        if (mButtonDown) {
+            const bool left = (e.state & XCB_BUTTON_MASK_1) != 0, right = (e.state & XCB_BUTTON_MASK_3) != 0;
+            mUI.OnMouseDrag(x, y, (x - mLastX) / scale, (y - mLastY) / scale, mouseMod(e.state, left, right));
+        } else {
+            mUI.OnMouseOver(x, y, mouseMod(e.state, false, false));
+        }
+        mLastX = x;
+        mLastY = y;
+        break;
+    }
+    case XCB_ENTER_NOTIFY: {
+        const auto& e = reinterpret_cast<const xcb_enter_notify_event_t&>(event);
+        if (!mButtonDown) mUI.OnMouseOver(e.event_x, e.event_y, mouseMod(e.state, false, false));
+        break;
+    }
+    case XCB_LEAVE_NOTIFY:
+        if (!mButtonDown) mUI.OnMouseOut();
+        break;
+    case XCB_KEY_PRESS: {
+        const auto& e = reinterpret_cast<const xcb_key_press_event_t&>(event);
+        onKey(e.detail, e.state);
+        break;
+    }
+    default: break;
+    }
+}
+
+void XcbWindow::onKey(uint32_t keycode, uint16_t state) {
+    if (!mKeyState) return;
+    // the key state follows the modifiers the server reports with the event
+    xkb_state_update_mask(mKeyState, state & (XCB_MOD_MASK_SHIFT | XCB_MOD_MASK_LOCK), 0, 0, 0, 0, 0);
+    const xkb_keysym_t sym = xkb_state_key_get_one_sym(mKeyState, keycode);
+    IKeyPress key;
+    switch (sym) {
+    case XKB_KEY_Escape: key.VK = kVK_ESCAPE; break;
+    case XKB_KEY_Return:
+    case XKB_KEY_KP_Enter: key.VK = kVK_RETURN; break;
+    case XKB_KEY_BackSpace: key.VK = kVK_BACK; break;
+    case XKB_KEY_Tab: key.VK = kVK_TAB; break;
+    default: {
+        char text[16] = {};
+        const int n = xkb_state_key_get_utf8(mKeyState, keycode, text, sizeof text);
+        // control characters type nothing
+        if (n <= 0 || static_cast<unsigned char>(text[0]) < 0x20 || text[0] == 0x7f) return;
+        key.utf8.assign(text, static_cast<std::size_t>(n));
+        key.VK = static_cast<unsigned char>(text[0]) < 0x80 ? static_cast<unsigned char>(text[0]) : 0;
+        break;
+    }
+    }
+    key.S = (state & XCB_MOD_MASK_SHIFT) != 0;
+    key.C = (state & XCB_MOD_MASK_CONTROL) != 0;
+    key.A = (state & XCB_MOD_MASK_1) != 0;
+    mUI.OnKeyDown(mLastX, mLastY, key);
+}
+
+void XcbWindow::OnFrameTimer() {
+    if (!mConn || !mBackend) return;
+    if (mUI.OnFrame(*mBackend)) showImage();
+}
+
+void XcbWindow::showImage() {
+    if (!mWindowSurface || !mImage) return;
+    cairo_t* cr = cairo_create(mWindowSurface);
+    cairo_set_source_surface(cr, mImage, 0, 0);
+    cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+    cairo_paint(cr);
+    cairo_destroy(cr);
+    cairo_surface_flush(mWindowSurface);
+    xcb_flush(mConn);
+}
+
+void XcbWindow::OnContextResize(bool needsHostResize) {
+    if (!mConn) return;
+    const int w = PixelWidth(), h = PixelHeight();
+    const uint32_t size[] = {static_cast<uint32_t>(w), static_cast<uint32_t>(h)};
+    xcb_configure_window(mConn, mWindow, XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT, size);
+    cairo_xcb_surface_set_size(mWindowSurface, w, h);
+    makeImage();
+    xcb_flush(mConn);
+    if (needsHostResize && mHostResize && !mHostResize(w, h))
+        PLOGW << "editor window: the host did not resize its window to " << w << " x " << h;
+}
+
+void XcbWindow::HideCursor(bool hide) {
+    if (!mConn) return;
+    const uint32_t cursor = hide ? mBlankCursor : XCB_NONE;
+    xcb_change_window_attributes(mConn, mWindow, XCB_CW_CURSOR, &cursor);
+    xcb_flush(mConn);
+}
+
+} // namespace iplug::igraphics

@@ -1,0 +1,57 @@
+// The VST3 editor view: the instance's editor in an X11 window embedded in the host's window.
+#pragma once
+
+#include "framework/graphics/XcbWindow.h"
+#include "framework/vst3/Vst3RunLoop.h"
+
+#include "pluginterfaces/gui/iplugview.h"
+
+#include <atomic>
+#include <memory>
+
+namespace iplug {
+
+class IPlugVST3;
+
+// Made by IPlugVST3::createView; holds a reference to its instance. attached opens the editor through
+// the instance's editor session on the run loop of the plug-in frame, removed closes it. A scale change
+// from the editor asks the frame to resize the view. Host's main thread.
+class IPlugVST3View final : public Steinberg::IPlugView {
+public:
+    explicit IPlugVST3View(IPlugVST3& plug);
+
+    Steinberg::tresult PLUGIN_API isPlatformTypeSupported(Steinberg::FIDString type) override;
+    // A run loop from the frame and an existing parent are required; otherwise kResultFalse with a
+    // warning record.
+    Steinberg::tresult PLUGIN_API attached(void* parent, Steinberg::FIDString type) override;
+    Steinberg::tresult PLUGIN_API removed() override;
+    Steinberg::tresult PLUGIN_API onWheel(float distance) override;
+    Steinberg::tresult PLUGIN_API onKeyDown(Steinberg::char16 key, Steinberg::int16 keyCode,
+                                            Steinberg::int16 modifiers) override;
+    Steinberg::tresult PLUGIN_API onKeyUp(Steinberg::char16 key, Steinberg::int16 keyCode,
+                                          Steinberg::int16 modifiers) override;
+    Steinberg::tresult PLUGIN_API getSize(Steinberg::ViewRect* size) override;
+    // The host's size sets the scale (width over the design width).
+    Steinberg::tresult PLUGIN_API onSize(Steinberg::ViewRect* newSize) override;
+    Steinberg::tresult PLUGIN_API onFocus(Steinberg::TBool state) override;
+    Steinberg::tresult PLUGIN_API setFrame(Steinberg::IPlugFrame* frame) override;
+    Steinberg::tresult PLUGIN_API canResize() override;
+    // Keeps the design proportions within the scale limits.
+    Steinberg::tresult PLUGIN_API checkSizeConstraint(Steinberg::ViewRect* rect) override;
+
+    Steinberg::tresult PLUGIN_API queryInterface(const Steinberg::TUID iid, void** obj) override;
+    Steinberg::uint32 PLUGIN_API addRef() override;
+    Steinberg::uint32 PLUGIN_API release() override;
+
+private:
+    ~IPlugVST3View();
+    void close();
+
+    IPlugVST3& mPlug;
+    std::atomic<Steinberg::uint32> mRefCount{1};
+    Steinberg::IPlugFrame* mFrame = nullptr;
+    std::unique_ptr<Vst3RunLoop> mRunLoop;
+    std::unique_ptr<igraphics::XcbWindow> mWindow;
+};
+
+} // namespace iplug

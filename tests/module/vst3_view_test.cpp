@@ -1,0 +1,174 @@
+// Vesk.vst3's editor view under Xvfb, embedded as a host does: through the plug-in frame's run loop,
+// its size and scale, resize requests, refusals and nothing left behind.
+#include "support/Vst3TestHost.h"
+#include "tests/support/PollRunLoop.h"
+#include "tests/support/XvfbServer.h"
+
+#include <gtest/gtest.h>
+
+#include <dlfcn.h>
+
+#include <map>
+#include <string>
+
+using namespace Steinberg;
+using namespace vesk_test;
+
+namespace {
+
+// A plug-in frame with a run loop on a PollRunLoop; it grants every resize.
+class TestFrame : public IPlugFrame, public Linux::IRunLoop {
+public:
+    explicit TestFrame(bool offerRunLoop = true) : mOfferRunLoop(offerRunLoop) {}
+
+    tresult PLUGIN_API resizeView(IPlugView* view, ViewRect* rect) override {
+        resizes.push_back({rect->getWidth(), rect->getHeight()});
+        return view->onSize(rect);
+    }
+    tresult PLUGIN_API registerEventHandler(Linux::IEventHandler* handler,
+                                            Linux::FileDescriptor fd) override {
+        if (!loop.WatchFd(fd, [handler](int f) { handler->onFDIsSet(f); })) return kResultFalse;
+        fds[handler] = fd;
+        return kResultOk;
+    }
+    tresult PLUGIN_API unregisterEventHandler(Linux::IEventHandler* handler) override {
+        const auto it = fds.find(handler);
+        if (it == fds.end()) return kResultFalse;
+        loop.UnwatchFd(it->second);
+        fds.erase(it);
+        return kResultOk;
+    }
+    tresult PLUGIN_API registerTimer(Linux::ITimerHandler* handler, Linux::TimerInterval ms) override {
+        const int id = loop.StartTimer(static_cast<int>(ms), [handler] { handler->onTimer(); });
+        if (!id) return kResultFalse;
+        timers[handler] = id;
+        return kResultOk;
+    }
+    tresult PLUGIN_API unregisterTimer(Linux::ITimerHandler* handler) override {
+        const auto it = timers.find(handler);
+        if (it == timers.end()) return kResultFalse;
+        loop.StopTimer(it->second);
+        timers.erase(it);
+        return kResultOk;
+    }
+    tresult PLUGIN_API queryInterface(const TUID iid, void** obj) override {
+        if (mOfferRunLoop && FUnknownPrivate::iidEqual(iid, Linux::IRunLoop::iid)) {
+            *obj = static_cast<Linux::IRunLoop*>(this);
+            return kResultOk;
+        }
+        if (FUnknownPrivate::iidEqual(iid, IPlugFrame::iid) ||
+            FUnknownPrivate::iidEqual(iid, FUnknown::iid)) {
+            *obj = static_cast<IPlugFrame*>(this);
+            return kResultOk;
+        }
+        *obj = nullptr;
+        return kNoInterface;
+    }
+    uint32 PLUGIN_API addRef() override { return 1; }
+    uint32 PLUGIN_API release() override { return 1; }
+
+    PollRunLoop loop;
+    std::map<Linux::IEventHandler*, int> fds;
+    std::map<Linux::ITimerHandler*, int> timers;
+    std::vector<std::pair<int, int>> resizes;
+
+private:
+    bool mOfferRunLoop;
+};
+
+// The editor's font registry lives as long as the module; a host that unloads the module loses it. The
+// tests keep the module loaded so the leak checker sees what the view itself leaves behind.
+const bool moduleKeptLoaded = dlopen(VESK_VST3_BUNDLE, RTLD_NOW | RTLD_LOCAL) != nullptr;
+
+struct Vst3View : ::testing::Test {
+    void SetUp() override {
+        ASSERT_TRUE(moduleKeptLoaded);
+        if (!onPath("Xvfb")) GTEST_SKIP() << "Xvfb is not installed";
+        x = std::make_unique<XServer>();
+        ASSERT_TRUE(x->Up());
+        setenv("DISPLAY", x->Display(), 1);
+    }
+    IPlugView* makeView(TestFrame& frame) {
+        IPlugView* view = inst.controller->createView(Vst::ViewType::kEditor);
+        if (view) view->setFrame(&frame);
+        return view;
+    }
+    uint32_t child() const { return x->FirstChild(x->Parent()); }
+    void* parent() const { return reinterpret_cast<void*>(static_cast<uintptr_t>(x->Parent())); }
+
+    std::unique_ptr<XServer> x;
+    module_test::LoadedModule module;
+    module_test::Instance inst{module};
+};
+
+TEST_F(Vst3View, EmbedsAtDesignSizeAndFollowsACornerDrag) {
+    TestFrame frame;
+    IPlugView* view = makeView(frame);
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(view->isPlatformTypeSupported(kPlatformTypeX11EmbedWindowID), kResultTrue);
+    EXPECT_EQ(view->isPlatformTypeSupported(kPlatformTypeHWND), kResultFalse);
+    EXPECT_EQ(view->canResize(), kResultTrue);
+    ViewRect size;
+    ASSERT_EQ(view->getSize(&size), kResultTrue);
+    EXPECT_EQ(size.getWidth(), 620);
+    EXPECT_EQ(size.getHeight(), 170);
+    ASSERT_EQ(view->attached(parent(), kPlatformTypeX11EmbedWindowID), kResultOk);
+    frame.loop.RunFor(50);
+    EXPECT_EQ(x->NChildren(x->Parent()), 1);
+
+    // the corner handle, dragged to twice the size
+    ASSERT_EQ(x->Run("xdotool mousemove 617 167 mousedown 1 mousemove 900 260 mousemove 1237 337 mouseup 1"),
+              0);
+    frame.loop.RunFor(100);
+    ASSERT_FALSE(frame.resizes.empty());
+    ASSERT_EQ(view->getSize(&size), kResultTrue);
+    EXPECT_EQ(frame.resizes.back(), std::make_pair(size.getWidth(), size.getHeight()));
+    // about twice the size, in the design's proportions
+    EXPECT_NEAR(size.getWidth(), 1240, 8);
+    EXPECT_NEAR(size.getHeight(), size.getWidth() * 170.0 / 620.0, 1.0);
+    EXPECT_EQ(x->Size(x->NChildren(x->Parent()) == 1 ? child() : 0),
+              std::make_pair(static_cast<int>(size.getWidth()), static_cast<int>(size.getHeight())));
+
+    ViewRect odd(0, 0, 930, 100);
+    EXPECT_EQ(view->checkSizeConstraint(&odd), kResultTrue);
+    EXPECT_EQ(odd.getWidth(), 930);
+    EXPECT_EQ(odd.getHeight(), 255);
+    EXPECT_EQ(view->removed(), kResultOk);
+    view->release();
+}
+
+TEST_F(Vst3View, RefusesWithoutRunLoopOrParent) {
+    TestFrame noLoop(false);
+    IPlugView* view = makeView(noLoop);
+    EXPECT_EQ(view->attached(parent(), kPlatformTypeX11EmbedWindowID), kResultFalse);
+    view->release();
+    TestFrame frame;
+    view = makeView(frame);
+    EXPECT_EQ(view->attached(reinterpret_cast<void*>(uintptr_t{0x7fffff0}), kPlatformTypeX11EmbedWindowID),
+              kResultFalse);
+    EXPECT_EQ(view->attached(parent(), kPlatformTypeHWND), kResultFalse);
+    EXPECT_TRUE(frame.fds.empty());
+    EXPECT_TRUE(frame.timers.empty());
+    view->release();
+}
+
+TEST_F(Vst3View, TenOpeningsLeaveNothingBehind) {
+    TestFrame frame;
+    const int fds = openDescriptors();
+    for (int i = 0; i < 10; ++i) {
+        IPlugView* view = makeView(frame);
+        ASSERT_EQ(view->attached(parent(), kPlatformTypeX11EmbedWindowID), kResultOk);
+        frame.loop.RunFor(30);
+        EXPECT_EQ(frame.fds.size(), 1u);
+        EXPECT_EQ(frame.timers.size(), 1u);
+        view->removed();
+        view->release();
+    }
+    frame.loop.RunFor(30);
+    EXPECT_EQ(x->NChildren(x->Parent()), 0);
+    EXPECT_TRUE(frame.fds.empty());
+    EXPECT_TRUE(frame.timers.empty());
+    EXPECT_EQ(openDescriptors(), fds);
+}
+
+} // namespace
