@@ -4,6 +4,7 @@
 #include "host/clap/ClapPlugin.h"
 #include "host/clap/ClapStreams.h"
 #include "plugin/Vesk.h"
+#include "support/ModuleLog.h"
 #include "support/Vst3Render.h"
 
 #include "clap/ext/audio-ports.h"
@@ -14,60 +15,21 @@
 
 #include <cmath>
 #include <cstring>
-#include <cstdio>
 #include <dlfcn.h>
 #include <set>
 #include <thread>
-#include <unistd.h>
 
 using namespace veskhost::clap;
 
 namespace {
 
-// The module writes its log lines to the standard output it found when its first instance was made.
-// The first load of the program points that at a file the tests read, and one instance stays alive so
-// the module, and the copy of the descriptor it took, stay loaded.
-class ModuleLog {
-public:
-    static ModuleLog& get() {
-        static ModuleLog* log = new ModuleLog; // never destroyed: the module stays loaded until exit
-        return *log;
-    }
-    // What the module wrote since the last call.
-    std::string take() {
-        std::string text;
-        char buf[4096];
-        ssize_t n;
-        while ((n = pread(fd_, buf, sizeof buf, static_cast<off_t>(read_))) > 0) {
-            text.append(buf, static_cast<std::size_t>(n));
-            read_ += static_cast<std::size_t>(n);
-        }
-        return text;
-    }
-
-private:
-    ModuleLog() {
-        char name[] = "/tmp/vesk-clap-log-XXXXXX";
-        fd_ = mkstemp(name);
-        unlink(name);
-        std::fflush(stdout);
-        const int saved = dup(1);
-        dup2(fd_, 1);
-        keep_ = veskhost::loadPlugin(VESK_CLAP_MODULE);
-        std::fflush(stdout);
-        dup2(saved, 1);
-        close(saved);
-        take();
-    }
-    ~ModuleLog() = delete;
-
-    int fd_ = -1;
-    std::size_t read_ = 0;
-    std::unique_ptr<veskhost::Plugin> keep_;
-};
+// The log of the module, which stays loaded once loaded.
+testsupport::ModuleLog& moduleLog() {
+    return testsupport::ModuleLog::get([] { veskhost::loadPlugin(VESK_CLAP_MODULE); });
+}
 
 std::unique_ptr<ClapPlugin> load() {
-    ModuleLog::get();
+    moduleLog();
     auto p = veskhost::loadPlugin(VESK_CLAP_MODULE);
     return std::unique_ptr<ClapPlugin>(static_cast<ClapPlugin*>(p.release()));
 }
@@ -450,10 +412,10 @@ TEST(ClapBadInput, OddEventsAndZeroFrames) {
     shortHeader.header.size = sizeof(clap_event_header);
     block.in.add(shortHeader);
     block.in.add(paramValueEvent(0, Vesk::ParamFltHz, NAN));
-    ModuleLog::get().take();
+    moduleLog().take();
     EXPECT_EQ(plugin->process(plugin, &block.process), CLAP_PROCESS_CONTINUE);
     p->idle();
-    const std::string log = ModuleLog::get().take();
+    const std::string log = moduleLog().take();
     EXPECT_NE(log.find("ignored 5 CLAP input events"), std::string::npos) << log;
 
     const auto* params = extension<clap_plugin_params>(plugin, CLAP_EXT_PARAMS);
@@ -506,10 +468,10 @@ TEST(ClapBadInput, MixedSampleSizesAreRefused) {
     double* wideChannels[2] = {wide.data(), wide.data()};
     clap_audio_buffer out{nullptr, wideChannels, 2, 0, 0};
     block.process.audio_outputs = &out;
-    ModuleLog::get().take();
+    moduleLog().take();
     EXPECT_EQ(plugin->process(plugin, &block.process), CLAP_PROCESS_ERROR);
     p->idle();
-    EXPECT_NE(ModuleLog::get().take().find("refused 1 blocks"), std::string::npos);
+    EXPECT_NE(moduleLog().take().find("refused 1 blocks"), std::string::npos);
 
     Block constant(2, 16);
     for (auto& ch : constant.data) std::fill(ch.begin(), ch.end(), 0.25f);

@@ -1,4 +1,6 @@
 // Loads Vesk.vst3 with dlopen and checks its exports, factory and class information.
+#include "support/ModuleLog.h"
+
 #include "pluginterfaces/base/ipluginbase.h"
 #include "pluginterfaces/vst/ivstaudioprocessor.h"
 #include "pluginterfaces/vst/ivstcomponent.h"
@@ -19,6 +21,10 @@ using GetFactoryProc = IPluginFactory* (*)();
 using ModuleEntryProc = bool (*)(void*);
 using ModuleExitProc = bool (*)();
 
+constexpr unsigned char kClassIdBytes[16] = {0x0D, 0xE7, 0xAE, 0xF2, 0xDE, 0x00, 0x4E, 0x4F,
+                                             'P',  'l',  'm',  'A',  'V',  'e',  's',  'k'};
+const char* const kClassId = reinterpret_cast<const char*>(kClassIdBytes);
+
 class Vst3Module : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -29,6 +35,13 @@ protected:
         ASSERT_TRUE(entry(handle));
         getFactory = reinterpret_cast<GetFactoryProc>(dlsym(handle, "GetPluginFactory"));
         ASSERT_NE(getFactory, nullptr);
+        testsupport::ModuleLog::get([this] {
+            IPluginFactory* factory = getFactory();
+            void* obj = nullptr;
+            factory->createInstance(kClassId, Vst::IComponent::iid, &obj);
+            if (obj) static_cast<Vst::IComponent*>(obj)->release();
+            factory->release();
+        });
     }
     void TearDown() override {
         if (!handle) return;
@@ -42,10 +55,6 @@ protected:
     void* handle = nullptr;
     GetFactoryProc getFactory = nullptr;
 };
-
-constexpr unsigned char kClassIdBytes[16] = {0x0D, 0xE7, 0xAE, 0xF2, 0xDE, 0x00, 0x4E, 0x4F,
-                                             'P',  'l',  'm',  'A',  'V',  'e',  's',  'k'};
-const char* const kClassId = reinterpret_cast<const char*>(kClassIdBytes);
 
 // Exactly the format's entry points are exported.
 TEST_F(Vst3Module, ExportsOnlyTheEntryPoints) {
@@ -132,7 +141,8 @@ TEST_F(Vst3Module, CreateInstance) {
 // instances' log lines ("_VST3_<n> "); the test collects them from the captured standard output.
 TEST_F(Vst3Module, ConcurrentCreationGetsDistinctNumbers) {
     IPluginFactory* factory = getFactory();
-    testing::internal::CaptureStdout();
+    testsupport::ModuleLog& log = testsupport::ModuleLog::get({});
+    log.take();
     void* objs[2] = {};
     std::thread t0([&] { factory->createInstance(kClassId, Vst::IComponent::iid, &objs[0]); });
     std::thread t1([&] { factory->createInstance(kClassId, Vst::IComponent::iid, &objs[1]); });
@@ -143,7 +153,7 @@ TEST_F(Vst3Module, ConcurrentCreationGetsDistinctNumbers) {
         static_cast<Vst::IComponent*>(o)->release();
     }
     factory->release();
-    const std::string out = testing::internal::GetCapturedStdout();
+    const std::string out = log.take();
     std::set<unsigned long> numbers;
     const std::regex stamp("_VST3_([0-9]+) ");
     for (auto it = std::sregex_iterator(out.begin(), out.end(), stamp); it != std::sregex_iterator(); ++it)
