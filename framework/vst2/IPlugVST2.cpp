@@ -304,12 +304,12 @@ VstIntPtr IPlugVST2::editorRect(ERect** rect) {
         width = mEditorWindow->PixelWidth();
         height = mEditorWindow->PixelHeight();
     }
-    if (how == Use::Taken) unuse();
     constexpr int kMax = std::numeric_limits<short>::max();
     mEditorRect.top = 0;
     mEditorRect.left = 0;
     mEditorRect.bottom = static_cast<short>(std::min(height, kMax));
     mEditorRect.right = static_cast<short>(std::min(width, kMax));
+    if (how == Use::Taken) unuse();
     *rect = &mEditorRect;
     return 1;
 }
