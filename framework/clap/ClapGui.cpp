@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 namespace iplug {
@@ -190,7 +191,8 @@ bool ClapGui::SetParent(const clap_window* window) {
         PLOGW << "CLAP gui: set_parent called before create; refused";
         return false;
     }
-    if (!window || !window->api || std::strcmp(window->api, CLAP_WINDOW_API_X11) != 0) {
+    if (!window || !window->api || std::strcmp(window->api, CLAP_WINDOW_API_X11) != 0 ||
+        window->x11 > UINT32_MAX) {
         PLOGW << "CLAP gui: set_parent with a window that is not an x11 window; refused";
         return false;
     }

@@ -290,6 +290,9 @@ TEST_F(ClapGui, RefusesWithAWarning) {
     EXPECT_FALSE(host.gui->create(host.plugin, CLAP_WINDOW_API_X11, false));
     EXPECT_NE(moduleLog().take().find("create called while the editor exists"), std::string::npos);
     EXPECT_FALSE(host.gui->set_transient(host.plugin, &window));
+    clap_window other{CLAP_WINDOW_API_WIN32, {}};
+    other.x11 = x->Parent();
+    EXPECT_FALSE(host.gui->set_parent(host.plugin, &other));
 
     clap_window missing{CLAP_WINDOW_API_X11, {}};
     missing.x11 = 0x7fffff0;
