@@ -40,7 +40,7 @@ const clap_plugin_factory* factory() {
 }
 
 // A host whose timers and descriptor watches run on a PollRunLoop; it records resize requests and
-// closings of the editor. Each extension can be withheld.
+// closings of the editor. Timer and descriptor support can be withheld.
 class TestHost {
 public:
     TestHost(bool timers = true, bool fds = true) : mOfferTimers(timers), mOfferFds(fds) {
