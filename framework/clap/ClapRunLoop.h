@@ -28,6 +28,9 @@ public:
     bool WatchFd(int fd, FdFunc func) override;
     void UnwatchFd(int fd) override;
 
+    // Whether the host watches descriptors (an editor window needs it for its X connection).
+    bool HasFdSupport() const { return mFds != nullptr; }
+
     void OnTimer(clap_id hostTimerId);
     void OnFd(int fd);
 

@@ -1,5 +1,6 @@
 #include "framework/clap/IPlugCLAP.h"
 
+#include "framework/clap/ClapGui.h"
 #include "framework/clap/ClapRunLoop.h"
 
 #include "clap/ext/audio-ports.h"
@@ -207,6 +208,7 @@ const IParam* IPlugCLAP::paramOf(clap_id id) const {
 bool IPlugCLAP::init() {
     if (!mHost || !mHost->get_extension) {
         PLOGW << "CLAP host without a host record or extensions: running without them";
+        makeGui();
         return true;
     }
     mHostThreadCheck =
@@ -217,7 +219,14 @@ bool IPlugCLAP::init() {
         mClapRunLoop = runLoop.get();
         AttachRunLoop(std::move(runLoop));
     }
+    makeGui();
     return true;
+}
+
+void IPlugCLAP::makeGui() {
+    if (HasUI())
+        mGui = std::make_unique<ClapGui>(*this, std::max(1, GetEditorWidth()), std::max(1, GetEditorHeight()),
+                                         mHost, mClapRunLoop);
 }
 
 void IPlugCLAP::destroy() {
@@ -225,6 +234,8 @@ void IPlugCLAP::destroy() {
         PLOGW << "CLAP instance destroyed while active: deactivating first";
         deactivate();
     }
+    // the editor goes while the plug-in and the run loop are whole
+    mGui.reset();
     DetachRunLoop();
     mClapRunLoop = nullptr;
     delete this;
@@ -281,6 +292,7 @@ const void* IPlugCLAP::getExtension(const char* id) const {
     if (!std::strcmp(id, CLAP_EXT_LATENCY)) return &IPlugCLAPCalls::latency;
     if (!std::strcmp(id, CLAP_EXT_TIMER_SUPPORT)) return &IPlugCLAPCalls::timerSupport;
     if (!std::strcmp(id, CLAP_EXT_POSIX_FD_SUPPORT)) return &IPlugCLAPCalls::fdSupport;
+    if (!std::strcmp(id, CLAP_EXT_GUI) && mGui) return ClapGui::Extension();
     return nullptr;
 }
 

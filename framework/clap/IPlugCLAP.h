@@ -12,11 +12,14 @@
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 namespace iplug {
 
+class ClapGui;
 class ClapRunLoop;
+struct ClapGuiCalls;
 struct IPlugCLAPCalls;
 
 class IPlugCLAP : public IPlugWrapperCore {
@@ -41,6 +44,7 @@ protected:
     void DrainProcessorToEditorQueues() override;
 
 private:
+    friend struct ClapGuiCalls;
     friend struct IPlugCLAPCalls;
 
     // clap_plugin
@@ -72,6 +76,7 @@ private:
     void sendHostEdits(const clap_output_events* out);
     bool pushHostEdit(const clap_output_events* out, HostEditKind kind, int paramIdx, double normalized);
     bool isMainThread() const;
+    void makeGui();
     const IParam* paramOf(clap_id id) const;
 
     clap_plugin mPlugin{};
@@ -79,6 +84,7 @@ private:
     const clap_host_params* mHostParams = nullptr;
     const clap_host_thread_check* mHostThreadCheck = nullptr;
     ClapRunLoop* mClapRunLoop = nullptr; // owned by the core once attached
+    std::unique_ptr<ClapGui> mGui;       // made by init when the plug-in has an editor
 
     std::atomic<bool> mActive{false};
 

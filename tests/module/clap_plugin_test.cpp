@@ -306,7 +306,7 @@ TEST(ClapPorts, OneMainStereoPairInPlaceAndOneMidiInput) {
     EXPECT_EQ(latency->get(p->plugin()), 0u);
     EXPECT_EQ(p->host().timerPeriod(), 20u);
     EXPECT_EQ(p->plugin()->get_extension(p->plugin(), nullptr), nullptr);
-    EXPECT_EQ(p->plugin()->get_extension(p->plugin(), "clap.gui"), nullptr);
+    EXPECT_EQ(p->plugin()->get_extension(p->plugin(), "clap.no-such-extension"), nullptr);
 }
 
 // --- state ------------------------------------------------------------------------------------------
