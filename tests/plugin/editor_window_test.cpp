@@ -5,6 +5,7 @@
 #include "framework/graphics/EditorSession.h"
 #include "framework/graphics/IKnobControlBase.h"
 #include "framework/graphics/IVectorBase.h"
+#include "framework/graphics/RecordingBackend.h"
 #include "framework/graphics/XcbPopupMenu.h"
 #include "framework/graphics/XcbWindow.h"
 #include "support/VeskFixture.h"
@@ -229,7 +230,14 @@ TEST_F(EditorWindow, EscapeOrAClickOutsideClosesTheMenuWithoutAChoice) {
         EXPECT_EQ(v->GetParam(Vesk::ParamFltHz)->GetNormalized(), cutoff) << closer << ": a learn started";
         EXPECT_EQ(v->GetParam(Vesk::ParamCompressionAmnt)->Value(), comp) << closer;
     }
+    // closing the editor closes an open menu with it
+    const XcbPopupMenu* menu = openCutoffMenu();
+    ASSERT_NE(menu, nullptr);
+    const uint32_t popup = menu->WindowId();
     close();
+    loop.RunFor(30);
+    EXPECT_EQ(x->Size(popup), std::make_pair(-1, -1));
+    EXPECT_EQ(loop.NTimers(), 0);
 }
 
 TEST_F(EditorWindow, WheelStepTurnsAKnob) {
@@ -301,6 +309,44 @@ TEST_F(EditorWindow, TypedValueCommitsWithEnterAndEscapeCancels) {
     typeIn("key BackSpace 5 Return");
     EXPECT_NEAR(cutoff.Value(), 1235.0, 0.01);
     close();
+}
+
+// What a window's frame timer draws while a knob is dragged: one rectangle, the union of what the drag
+// made dirty, never the canvas.
+TEST(EditorFrames, KnobDragRedrawsOnlyTheDirtyUnion) {
+    auto v = makeReadyVesk();
+    EditorSession session(*v, kEditorWidth, kEditorHeight);
+    IGraphics* ui = session.Open();
+    RecordingBackend rec;
+    ui->DrawAll(rec);
+    ui->OnFrame(rec);
+    IControl* knob = ui->GetControlWithParamIdx(Vesk::ParamCompressionAmnt);
+    const IRECT r = knob->GetRECT();
+    ui->OnMouseDown(r.MW(), r.MH(), {true});
+    for (int i = 1; i <= 4; ++i) {
+        ui->OnMouseDrag(r.MW(), r.MH() - 5.f * i, 0.f, -5.f, {true});
+        IRECT dirty;
+        for (int c = 0; c < ui->NControls(); ++c) {
+            const IControl* control = ui->GetControl(c);
+            if (control->IsDirty()) dirty = dirty.Union(control->GetRECT());
+        }
+        ASSERT_EQ(ui->GetDirtyAreas(), std::vector<IRECT>{dirty}) << i;
+        EXPECT_TRUE(dirty.Contains(r.L, r.T) && dirty.Contains(r.R - 0.5f, r.B - 0.5f));
+        EXPECT_LT(dirty.W() * dirty.H(), 0.25f * kEditorWidth * kEditorHeight);
+        const int framesBefore = rec.frames;
+        rec.Clear();
+        ASSERT_TRUE(ui->OnFrame(rec)) << i;
+        EXPECT_EQ(rec.frames, framesBefore + 1) << i;
+        EXPECT_EQ(rec.lastFrameArea, dirty) << i;
+        for (const RecordingBackend::Call& call : rec.calls) {
+            if (call.kind == RecordingBackend::Kind::FillRect || call.kind == RecordingBackend::Kind::Text) {
+                EXPECT_TRUE(call.rect.Intersects(dirty)) << "drawn outside the dirty union: " << call.str;
+            }
+        }
+    }
+    ui->OnMouseUp(r.MW(), r.MH() - 20.f, {true});
+    EXPECT_GT(v->GetParam(Vesk::ParamCompressionAmnt)->Value(), 0.3);
+    session.Close();
 }
 
 TEST_F(EditorWindow, TenOpeningsLeaveNothingBehind) {
