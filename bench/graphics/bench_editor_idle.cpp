@@ -114,7 +114,7 @@ BENCHMARK(idleEditor)
     ->ArgName("transport")
     ->Arg(0)
     ->Arg(1)
-    ->Iterations(3)
+    ->Iterations(5)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 

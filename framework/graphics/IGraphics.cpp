@@ -154,14 +154,15 @@ std::vector<IRECT> IGraphics::GetDirtyAreas() const {
 }
 
 bool IGraphics::Draw(IDrawBackend& backend) {
-    const std::vector<IRECT> areas = GetDirtyAreas();
+    mLastDrawn = GetDirtyAreas();
     clearDirty();
-    for (const IRECT& a : areas) drawArea(backend, a);
-    return !areas.empty();
+    for (const IRECT& a : mLastDrawn) drawArea(backend, a);
+    return !mLastDrawn.empty();
 }
 
 void IGraphics::DrawAll(IDrawBackend& backend) {
     clearDirty();
+    mLastDrawn.assign(1, canvas());
     drawArea(backend, canvas());
 }
 

@@ -116,6 +116,8 @@ public:
     bool Draw(IDrawBackend& backend);
     // One frame of the draw clock: animations, the tooltip timer, then Draw.
     bool OnFrame(IDrawBackend& backend);
+    // The regions the last Draw or DrawAll redrew (design pixels).
+    const std::vector<IRECT>& GetLastDrawnAreas() const { return mLastDrawn; }
     // Everything, dirty or not.
     void DrawAll(IDrawBackend& backend);
 
@@ -238,6 +240,7 @@ private:
     bool mSingleUnion = false;
     bool mCursorHidden = false;
     std::vector<IRECT> mDirtyAreas;
+    std::vector<IRECT> mLastDrawn;
     std::function<double()> mClock;
 
     IControl* mMouseCapture = nullptr;

@@ -438,12 +438,21 @@ void XcbWindow::onPopupPointer(int rootX, int rootY, bool press, bool release) {
 
 void XcbWindow::OnFrameTimer() {
     if (!mConn || !mBackend) return;
-    if (mUI.OnFrame(*mBackend)) showImage();
+    if (mUI.OnFrame(*mBackend)) showImage(&mUI.GetLastDrawnAreas());
 }
 
-void XcbWindow::showImage() {
+void XcbWindow::showImage(const std::vector<IRECT>* areas) {
     if (!mWindowSurface || !mImage) return;
     cairo_t* cr = cairo_create(mWindowSurface);
+    if (areas) {
+        // whole pixels around each area, as the back end clipped it
+        const double s = mUI.GetDrawScale();
+        for (const IRECT& a : *areas) {
+            const double l = std::floor(a.L * s), t = std::floor(a.T * s);
+            cairo_rectangle(cr, l, t, std::ceil(a.R * s) - l, std::ceil(a.B * s) - t);
+        }
+        cairo_clip(cr);
+    }
     cairo_set_source_surface(cr, mImage, 0, 0);
     cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
     cairo_paint(cr);

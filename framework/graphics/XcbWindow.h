@@ -78,7 +78,8 @@ private:
     // event: one xcb_generic_event_t
     void handle(const void* event);
     void onKey(uint32_t keycode, uint16_t state);
-    void showImage();
+    // Copies the image to the window: all of it, or the areas (design pixels) only.
+    void showImage(const std::vector<IRECT>* areas = nullptr);
     void makeImage();
     void release();
     // An event while a popup menu is open; false when it is not the menu's.

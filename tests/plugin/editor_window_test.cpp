@@ -53,17 +53,33 @@ struct EditorWindow : ::testing::Test {
         return x->Run("xdotool mousemove " + std::to_string(popup.Left() + static_cast<int>(r.MW() * s)) +
                       " " + std::to_string(popup.Top() + static_cast<int>(r.MH() * s)) + " " + then);
     }
+    // The window's pixels on screen (an error surface when the screenshot fails); the caller destroys it.
+    cairo_surface_t* screenShot() {
+        const std::string shot = ::testing::TempDir() + "editor_window_shot.png";
+        if (x->Run("import -window " + std::to_string(window->WindowId()) + " png24:" + shot) != 0)
+            return cairo_image_surface_create_from_png("");
+        return cairo_image_surface_create_from_png(shot.c_str());
+    }
+    // The context drawn whole offscreen at its scale; the caller destroys it.
+    cairo_surface_t* drawnOffscreen() {
+        cairo_surface_t* s =
+            cairo_image_surface_create(CAIRO_FORMAT_RGB24, window->PixelWidth(), window->PixelHeight());
+        CairoBackend backend(s);
+        session.Get()->DrawAll(backend);
+        return s;
+    }
+    static uint32_t pixel(cairo_surface_t* s, int px, int py) {
+        if (cairo_surface_status(s) != CAIRO_STATUS_SUCCESS || px >= cairo_image_surface_get_width(s) ||
+            py >= cairo_image_surface_get_height(s))
+            return 0xff000000u;
+        cairo_surface_flush(s);
+        const unsigned char* row = cairo_image_surface_get_data(s) + py * cairo_image_surface_get_stride(s);
+        return reinterpret_cast<const uint32_t*>(row)[px] & 0xffffffu;
+    }
     // the colour at window pixel (px, py) on screen
     uint32_t screenPixel(int px, int py) {
-        const std::string shot = ::testing::TempDir() + "editor_window_pixel.png";
-        if (x->Run("import -window " + std::to_string(window->WindowId()) + " png24:" + shot) != 0) return 0;
-        cairo_surface_t* screen = cairo_image_surface_create_from_png(shot.c_str());
-        uint32_t colour = 0;
-        if (cairo_surface_status(screen) == CAIRO_STATUS_SUCCESS) {
-            const unsigned char* row =
-                cairo_image_surface_get_data(screen) + py * cairo_image_surface_get_stride(screen);
-            colour = reinterpret_cast<const uint32_t*>(row)[px] & 0xffffffu;
-        }
+        cairo_surface_t* screen = screenShot();
+        const uint32_t colour = pixel(screen, px, py);
         cairo_surface_destroy(screen);
         return colour;
     }
@@ -124,31 +140,32 @@ TEST_F(EditorWindow, VerticalDragOnCompKnobChangesParameter) {
                   0);
         loop.RunFor(100);
         EXPECT_GT(v->GetParam(Vesk::ParamCompressionAmnt)->Value(), before) << scale;
+        // the frames redrew the knob's region only; on screen it shows what the context draws now
+        cairo_surface_t* screen = screenShot();
+        cairo_surface_t* drawn = drawnOffscreen();
+        int differing = 0;
+        for (float fx = 0.05f; fx < 1.f; fx += 0.1f)
+            for (float fy = 0.05f; fy < 1.f; fy += 0.1f) {
+                const int px = static_cast<int>((r.L + fx * r.W()) * scale);
+                const int py = static_cast<int>((r.T + fy * r.H()) * scale);
+                differing += pixel(screen, px, py) != pixel(drawn, px, py);
+            }
+        EXPECT_EQ(differing, 0) << scale;
+        cairo_surface_destroy(drawn);
+        cairo_surface_destroy(screen);
         close();
     }
 }
 
 TEST_F(EditorWindow, ScreenShowsWhatTheContextDraws) {
-    IGraphics* ui = open();
+    open();
     ASSERT_NE(window, nullptr);
     loop.RunFor(100);
-    const std::string shot = ::testing::TempDir() + "editor_window_shot.png";
-    ASSERT_EQ(x->Run("import -window " + std::to_string(window->WindowId()) + " png24:" + shot), 0);
-
-    cairo_surface_t* screen = cairo_image_surface_create_from_png(shot.c_str());
+    cairo_surface_t* screen = screenShot();
     ASSERT_EQ(cairo_surface_status(screen), CAIRO_STATUS_SUCCESS);
     ASSERT_EQ(cairo_image_surface_get_width(screen), 620);
     ASSERT_EQ(cairo_image_surface_get_height(screen), 170);
-    cairo_surface_t* offscreen = cairo_image_surface_create(CAIRO_FORMAT_RGB24, 620, 170);
-    {
-        CairoBackend backend(offscreen);
-        ui->DrawAll(backend);
-    }
-    auto pixel = [](cairo_surface_t* s, int px, int py) {
-        cairo_surface_flush(s);
-        const unsigned char* row = cairo_image_surface_get_data(s) + py * cairo_image_surface_get_stride(s);
-        return reinterpret_cast<const uint32_t*>(row)[px] & 0xffffffu;
-    };
+    cairo_surface_t* offscreen = drawnOffscreen();
     const IRECT knob = control(Vesk::ParamCompressionAmnt)->GetRECT();
     const std::pair<int, int> points[] = {{5, 5},
                                           {310, 85},
