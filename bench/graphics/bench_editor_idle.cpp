@@ -1,7 +1,9 @@
 // CPU cost of an open editor: the share of one core that the editor thread spends on the 20 ms idle
-// ticks and the frames of the draw clock, with the transport stopped and nothing changing (goal: under
-// 1%) and with the transport running (the host-summary refresh redraws every tick). The editor is an
-// X11 window on an Xvfb of its own; without Xvfb the same frames are drawn offscreen.
+// ticks, the frames of the draw clock and the X events, with the transport stopped and nothing changing
+// (goal: under 1%) and with the transport running (the host-summary refresh redraws every tick). The
+// editor is an X11 window on an Xvfb of its own; without Xvfb the same frames are drawn offscreen.
+// core_percent counts the time inside those callbacks; with_loop_percent adds the test run loop's own
+// waking and polling, which a host's loop pays for each timer too.
 #include "framework/graphics/CairoBackend.h"
 #include "framework/graphics/EditorSession.h"
 #include "framework/graphics/XcbWindow.h"
@@ -31,6 +33,29 @@ double threadCpuSeconds() {
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
     return static_cast<double>(ts.tv_sec) + 1e-9 * static_cast<double>(ts.tv_nsec);
 }
+
+// Passes every timer and watch on to loop, adding up the thread's CPU time inside the callbacks.
+class MeteredRunLoop : public iplug::HostRunLoop {
+public:
+    explicit MeteredRunLoop(iplug::HostRunLoop& loop) : mLoop(loop) {}
+    int StartTimer(int intervalMs, TimerFunc func) override {
+        return mLoop.StartTimer(intervalMs, [this, func = std::move(func)] { metered(func); });
+    }
+    void StopTimer(int timerId) override { mLoop.StopTimer(timerId); }
+    bool WatchFd(int fd, FdFunc func) override {
+        return mLoop.WatchFd(fd, [this, func = std::move(func)](int f) { metered([&] { func(f); }); });
+    }
+    void UnwatchFd(int fd) override { mLoop.UnwatchFd(fd); }
+    double cpuSeconds = 0.0;
+
+private:
+    template <typename F> void metered(const F& f) {
+        const double c0 = threadCpuSeconds();
+        f();
+        cpuSeconds += threadCpuSeconds() - c0;
+    }
+    iplug::HostRunLoop& mLoop;
+};
 
 // The host's audio thread: a block of silence every 10 ms, the transport advancing when it runs.
 class AudioThread {
@@ -73,7 +98,8 @@ void idleEditor(benchmark::State& state) {
     v.SetBlockSize(kBlockFrames);
     v.ResetProcessing();
     EditorSession session{v, kEditorWidth, kEditorHeight};
-    vesk_test::PollRunLoop loop;
+    vesk_test::PollRunLoop poll;
+    MeteredRunLoop loop(poll);
     IGraphics* ui = session.Open();
     std::unique_ptr<XcbWindow> window;
     if (x && x->Up()) window = XcbWindow::Open(*ui, loop, x->Parent(), x->Display());
@@ -88,18 +114,20 @@ void idleEditor(benchmark::State& state) {
     const int idleTimer = loop.StartTimer(kIdleTickMs, [&] { v.OnIdleTick(); });
     {
         AudioThread audio(v, running);
-        loop.RunFor(300); // the first full frame
+        poll.RunFor(300); // the first full frame
         double cpu = 0.0, wall = 0.0;
+        loop.cpuSeconds = 0.0;
         for (auto _ : state) {
             const double c0 = threadCpuSeconds();
             const auto w0 = std::chrono::steady_clock::now();
-            loop.RunFor(1000);
+            poll.RunFor(1000);
             const double w = std::chrono::duration<double>(std::chrono::steady_clock::now() - w0).count();
             cpu += threadCpuSeconds() - c0;
             wall += w;
             state.SetIterationTime(w);
         }
-        state.counters["core_percent"] = 100.0 * cpu / wall;
+        state.counters["core_percent"] = 100.0 * loop.cpuSeconds / wall;
+        state.counters["with_loop_percent"] = 100.0 * cpu / wall;
     }
     state.SetLabel(std::string(running ? "transport running, " : "transport stopped, ") +
                    (window ? "X11 window on Xvfb" : "offscreen (no Xvfb)"));
