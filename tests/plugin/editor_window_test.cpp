@@ -298,6 +298,14 @@ TEST_F(EditorWindow, TooltipShowsAfterRestingAndGoesOnMovement) {
     loop.RunFor(50);
     EXPECT_EQ(ui->GetTooltipControl(), nullptr);
     EXPECT_NE(screenPixel(px, py), shown);
+    // resting again shows it again; leaving the window hides it and forgets the control under the mouse
+    loop.RunFor(static_cast<int>(IGraphics::kTooltipDelayMs * 1.5));
+    ASSERT_EQ(ui->GetTooltipControl(), knob);
+    EXPECT_EQ(ui->GetMouseOverControl(), knob);
+    ASSERT_EQ(x->Run("xdotool mousemove 1000 600"), 0);
+    loop.RunFor(50);
+    EXPECT_EQ(ui->GetTooltipControl(), nullptr);
+    EXPECT_EQ(ui->GetMouseOverControl(), nullptr);
     close();
 }
 
