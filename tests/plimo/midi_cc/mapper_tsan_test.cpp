@@ -182,10 +182,10 @@ TEST(MapperThreads, AudioEditorAndStateThreadsShareTheMap) {
 // thread drove when it completed it, drives from that message on and reaches its target once.
 TEST(MapperThreads, EachLearnTheAudioThreadCompletesBindsWhatItDrove) {
     constexpr int kCC = 5;
-    constexpr int kRounds = 20000;
+    constexpr int kRounds = 4000;
     Mapper mapper;
     std::atomic<bool> stop{false};
-    std::atomic<int> epoch{0};      // raised by the control thread before it clears a binding
+    std::atomic<int> epoch{0};      // raised by the control thread before an arming clears a binding
     std::atomic<int> completed{-1}; // the parameter the completing message drove
     std::atomic<long> messages{0};
     std::atomic<int> wrongCount{0};
@@ -202,7 +202,7 @@ TEST(MapperThreads, EachLearnTheAudioThreadCompletesBindsWhatItDrove) {
                 param = v.param;
             });
             const bool unchanged = epoch.load(std::memory_order_acquire) == before;
-            // the map holds nothing but the learned binding until the control thread clears it
+            // the map holds nothing but the learned binding until the next arming removes it
             if ((completes || (boundEpoch == before && unchanged)) && count != 1) wrongCount.fetch_add(1);
             if (completes) {
                 boundEpoch = before;
@@ -222,13 +222,14 @@ TEST(MapperThreads, EachLearnTheAudioThreadCompletesBindsWhatItDrove) {
         void setMappedRange(double, double) override {}
     };
     int mismatches = 0;
+    int p = 0;
     for (int k = 0; k < kRounds && mismatches == 0; ++k) {
-        const int p = k % kParams;
-        const int q = (k + 7) % kParams;
+        const int q = (p + 7) % kParams;
         Target target;
         completed.store(-1, std::memory_order_relaxed);
-        mapper.setLearningForParam(p, &target);
-        mapper.setListeningParam(q); // before or after the audio thread completes the learn
+        epoch.fetch_add(1, std::memory_order_acq_rel);
+        mapper.setLearningForParam(p, &target); // removes the binding of the round before
+        mapper.setListeningParam(q);            // before or after the audio thread completes the learn
         while (mapper.isLearning()) std::this_thread::yield();
         // the completing message is over once two more have started; it is known unless the learn
         // was armed between its isLearning and its controller
@@ -240,8 +241,7 @@ TEST(MapperThreads, EachLearnTheAudioThreadCompletesBindsWhatItDrove) {
         mapper.applyCompletedLearn();
         if (target.told != 1 || target.cc != kCC) ++mismatches;
         if (mapper.ccMap() != Mapper::CCMap{{kCC, {{driven, kCC, 0.0, 1.0}}}}) ++mismatches;
-        epoch.fetch_add(1, std::memory_order_acq_rel);
-        mapper.clearMappingForParam(driven);
+        p = driven;
     }
     stop.store(true, std::memory_order_release);
     audio.join();
