@@ -3,7 +3,6 @@
 #include "plog/Log.h"
 
 #include <algorithm>
-#include <array>
 #include <cmath>
 #include <utility>
 
@@ -11,62 +10,45 @@ namespace plimo::midi_cc {
 
 namespace {
 
-enum class Phase : std::uint64_t { Idle = 0, Armed = 1, Completed = 2 };
+// The learn word: the listening parameter + 1 in the low bits, then the phase, then the controller
+// of a completed learn (zero unless completed, so the audio thread can complete with one OR).
+constexpr std::uint32_t kListeningMask = 0x1FFF;
+constexpr std::uint32_t kArmed = 1u << 13;
+constexpr std::uint32_t kCompleted = 1u << 14; // only together with kArmed
+constexpr int kCCShift = 15;
+constexpr unsigned kFresh = 4; // in handed_: the table there is newer than the audio thread's
 
-// The learn word: listening parameter, phase, the parameter and controller of a completed learn,
-// and the serial of the arming, packed so one compare-exchange moves them together.
-struct LearnWord {
-    int listening = -1;
-    Phase phase = Phase::Idle;
-    int bound = -1;
-    int cc = 0;
-    std::uint32_t serial = 0;
-};
-
-constexpr std::uint32_t kSerialMask = (1u << 22) - 1;
-
-std::uint64_t encode(const LearnWord& w) {
-    return static_cast<std::uint64_t>(static_cast<std::uint16_t>(w.listening + 1)) |
-           static_cast<std::uint64_t>(static_cast<std::uint16_t>(w.bound + 1)) << 16 |
-           static_cast<std::uint64_t>(w.phase) << 32 |
-           static_cast<std::uint64_t>(static_cast<std::uint8_t>(w.cc)) << 34 |
-           static_cast<std::uint64_t>(w.serial & kSerialMask) << 42;
-}
-
-LearnWord decode(std::uint64_t raw) {
-    LearnWord w;
-    w.listening = static_cast<int>(raw & 0xFFFF) - 1;
-    w.bound = static_cast<int>((raw >> 16) & 0xFFFF) - 1;
-    w.phase = static_cast<Phase>((raw >> 32) & 0x3);
-    w.cc = static_cast<int>((raw >> 34) & 0xFF);
-    w.serial = static_cast<std::uint32_t>(raw >> 42) & kSerialMask;
-    return w;
-}
+std::uint32_t listeningWord(int param) { return static_cast<std::uint32_t>(param + 1) & kListeningMask; }
+int listeningOf(std::uint32_t w) { return static_cast<int>(w & kListeningMask) - 1; }
+int ccOf(std::uint32_t w) { return static_cast<int>(w >> kCCShift); }
 
 bool validRange(double v) { return std::isfinite(v) && v >= 0.0 && v <= 1.0; }
 
+// Removes the first mapping of param (ascending keys, list order) and a key left without mappings.
+bool eraseFirstMappingOf(Mapper::CCMap& map, int param) {
+    for (auto it = map.begin(); it != map.end(); ++it) {
+        auto& list = it->second;
+        const auto m =
+            std::find_if(list.begin(), list.end(), [&](const Mapping& x) { return x.param == param; });
+        if (m == list.end()) continue;
+        list.erase(m);
+        if (list.empty()) map.erase(it);
+        return true;
+    }
+    return false;
+}
+
 } // namespace
 
-// What the audio thread reads: the bindings of controllers 0..127 as one flat array.
-struct Mapper::Snapshot {
-    struct Entry {
-        std::int32_t param;
-        double min;
-        double max;
-    };
-    std::array<std::uint32_t, kMaxCC + 2> start{}; // bindings of cc are entries[start[cc], start[cc + 1])
-    std::vector<Entry> entries;
-    std::uint32_t foldedSerial = 0; // the last completed learn this snapshot already holds
-};
-
 Mapper::Mapper(int paramCount)
-    : paramCount_(std::clamp(paramCount, 0, kMaxParamCount)),
-      learn_(encode(LearnWord{})),
-      current_(new Snapshot) {}
+    : paramCount_(std::clamp(paramCount, 0, kMaxParamCount)), learn_(listeningWord(-1)) {}
 
-Mapper::~Mapper() {
-    delete current_.load();
-    for (Snapshot* s : retired_) delete s;
+template <typename Make> void Mapper::changeLearnWord(Locked, Make make) {
+    std::uint32_t w = 0;
+    do {
+        foldCompletedLearn(Locked{});
+        w = learn_.load(std::memory_order_acquire); // the audio thread may have completed it meanwhile
+    } while ((w & kCompleted) || !learn_.compare_exchange_strong(w, make(w), std::memory_order_acq_rel));
 }
 
 void Mapper::setListeningParam(int param) {
@@ -76,21 +58,13 @@ void Mapper::setListeningParam(int param) {
         return;
     }
     std::lock_guard lock(mutex_);
-    std::uint64_t raw = learn_.load(std::memory_order_acquire);
-    for (;;) {
-        LearnWord w = decode(raw);
-        w.listening = param;
-        // the audio thread may complete an armed learn meanwhile; then the new value follows it
-        if (learn_.compare_exchange_weak(raw, encode(w), std::memory_order_acq_rel,
-                                         std::memory_order_acquire))
-            return;
-    }
+    changeLearnWord(Locked{}, [&](std::uint32_t w) { return (w & ~kListeningMask) | listeningWord(param); });
 }
 
-int Mapper::listeningParam() const { return decode(learn_.load(std::memory_order_acquire)).listening; }
+int Mapper::listeningParam() const { return listeningOf(learn_.load(std::memory_order_acquire)); }
 
 bool Mapper::isLearning() const {
-    return decode(learn_.load(std::memory_order_acquire)).phase == Phase::Armed;
+    return (learn_.load(std::memory_order_acquire) & (kArmed | kCompleted)) == kArmed;
 }
 
 void Mapper::clearMappingForParam(int param) {
@@ -107,16 +81,7 @@ void Mapper::clearMappingForParam(int param) {
 bool Mapper::clearMappingForParam(Locked, int param) {
     PLOGD << "Midi CC Mapper: "
           << "clear mapping for param " << param;
-    for (auto it = ccMap_.begin(); it != ccMap_.end(); ++it) {
-        auto& list = it->second;
-        const auto m =
-            std::find_if(list.begin(), list.end(), [&](const Mapping& x) { return x.param == param; });
-        if (m == list.end()) continue;
-        list.erase(m);
-        if (list.empty()) ccMap_.erase(it);
-        return true;
-    }
-    return false;
+    return eraseFirstMappingOf(ccMap_, param);
 }
 
 void Mapper::addMapping(int cc, int param) {
@@ -166,35 +131,14 @@ void Mapper::setLearningForParam(int param, IControllable* target) {
         return;
     }
     std::lock_guard lock(mutex_);
-    for (;;) {
-        foldCompletedLearn(Locked{});
-        std::uint64_t raw = learn_.load(std::memory_order_acquire);
-        if (decode(raw).phase == Phase::Completed) continue;
-
-        // Publish the map without the parameter's binding, then arm. If the audio thread completes
-        // the previous learn in between, fold that first and start over.
+    // The audio thread gets the table without the parameter's old binding before it sees the arming.
+    changeLearnWord(Locked{}, [&](std::uint32_t) {
         CCMap next = ccMap_;
-        for (auto it = next.begin(); it != next.end(); ++it) {
-            auto& list = it->second;
-            const auto m =
-                std::find_if(list.begin(), list.end(), [&](const Mapping& x) { return x.param == param; });
-            if (m == list.end()) continue;
-            list.erase(m);
-            if (list.empty()) next.erase(it);
-            break;
-        }
+        eraseFirstMappingOf(next, param);
         publish(Locked{}, next);
-        LearnWord armed;
-        armed.listening = param;
-        armed.phase = Phase::Armed;
-        armed.serial = nextSerial_;
-        nextSerial_ = (nextSerial_ + 1) & kSerialMask;
-        if (nextSerial_ == 0) nextSerial_ = 1;
-        if (learn_.compare_exchange_strong(raw, encode(armed), std::memory_order_acq_rel,
-                                           std::memory_order_acquire))
-            break;
-    }
-    // Armed: now the records and the authoritative map, in their documented order.
+        return listeningWord(param) | kArmed;
+    });
+    // Armed: now the records and the map itself, in their documented order.
     learnTarget_ = target;
     clearMappingForParam(Locked{}, param);
     PLOGD << "Midi CC Mapper: "
@@ -264,20 +208,19 @@ void Mapper::replaceMap(CCMap map) {
 Mapper::CCMap Mapper::ccMap() const {
     std::lock_guard lock(mutex_);
     CCMap copy = ccMap_;
-    const LearnWord w = decode(learn_.load(std::memory_order_acquire));
-    if (w.phase == Phase::Completed && validParam(w.bound)) {
-        auto& list = copy[w.cc];
-        if (std::none_of(list.begin(), list.end(), [&](const Mapping& m) { return m.param == w.bound; }))
-            list.push_back(Mapping{w.bound, w.cc, 0.0, 1.0});
+    const std::uint32_t w = learn_.load(std::memory_order_acquire);
+    if (w & kCompleted) {
+        auto& list = copy[ccOf(w)];
+        const int bound = listeningOf(w);
+        if (std::none_of(list.begin(), list.end(), [&](const Mapping& m) { return m.param == bound; }))
+            list.push_back(Mapping{bound, ccOf(w), 0.0, 1.0});
     }
     return copy;
 }
 
 bool Mapper::applyCompletedLearn() {
     std::lock_guard lock(mutex_);
-    const bool folded = foldCompletedLearn(Locked{});
-    reclaim(Locked{});
-    return folded;
+    return foldCompletedLearn(Locked{});
 }
 
 void Mapper::forgetLearnTarget(const IControllable* control) {
@@ -291,95 +234,55 @@ IControllable* Mapper::learnTarget() const {
 }
 
 bool Mapper::foldCompletedLearn(Locked) {
-    const std::uint64_t raw = learn_.load(std::memory_order_acquire);
-    LearnWord w = decode(raw);
-    if (w.phase != Phase::Completed) return false;
-    if (validParam(w.bound)) {
-        addMapping(Locked{}, w.cc, w.bound);
-    }
-    learnTarget_ = nullptr;
-    foldedSerial_ = w.serial;
+    // Only control threads change a completed word, so it stays as read until the store below.
+    const std::uint32_t w = learn_.load(std::memory_order_acquire);
+    if (!(w & kCompleted)) return false;
+    addMapping(Locked{}, ccOf(w), listeningOf(w));
+    // the table that holds the binding goes out before the word stops saying "completed"
     publish(Locked{}, ccMap_);
-    // Only control threads change a completed word, so a plain store is enough; the snapshot that
-    // holds the binding is published before the word stops saying "completed".
-    w.phase = Phase::Idle;
-    w.bound = -1;
-    w.cc = 0;
-    learn_.store(encode(w), std::memory_order_release);
+    learn_.store(w & kListeningMask, std::memory_order_release);
     return true;
 }
 
 void Mapper::publish(Locked, const CCMap& map) {
-    auto* next = new Snapshot;
-    next->foldedSerial = foldedSerial_;
+    Table& t = tables_[static_cast<std::size_t>(writing_)];
+    t.entries.clear();
     for (int cc = 0; cc <= kMaxCC; ++cc) {
-        next->start[static_cast<std::size_t>(cc)] = static_cast<std::uint32_t>(next->entries.size());
+        t.start[static_cast<std::size_t>(cc)] = static_cast<std::uint32_t>(t.entries.size());
         const auto it = map.find(cc);
         if (it == map.end()) continue;
-        for (const Mapping& m : it->second) next->entries.push_back({m.param, m.min, m.max});
+        for (const Mapping& m : it->second) t.entries.push_back({m.param, m.min, m.max});
     }
-    next->start[kMaxCC + 1] = static_cast<std::uint32_t>(next->entries.size());
-    retired_.push_back(current_.exchange(next, std::memory_order_seq_cst));
-    reclaim(Locked{});
-}
-
-void Mapper::reclaim(Locked) {
-    // Once a snapshot is no longer current, the audio thread can only pick it up again through the
-    // hazard check below, which then fails its validation: every other retired snapshot is free.
-    Snapshot* held = hazard_.load(std::memory_order_seq_cst);
-    std::erase_if(retired_, [held](Snapshot* s) {
-        if (s == held) return false;
-        delete s;
-        return true;
-    });
-}
-
-Mapper::Snapshot* Mapper::acquireSnapshot() {
-    Snapshot* s = current_.load(std::memory_order_seq_cst);
-    for (;;) {
-        hazard_.store(s, std::memory_order_seq_cst);
-        Snapshot* again = current_.load(std::memory_order_seq_cst);
-        if (again == s) return s;
-        s = again;
-    }
+    t.start[kMaxCC + 1] = static_cast<std::uint32_t>(t.entries.size());
+    writing_ = static_cast<int>(
+        handed_.exchange(static_cast<unsigned>(writing_) | kFresh, std::memory_order_acq_rel) & ~kFresh);
 }
 
 void Mapper::visitValuesForCC(int cc, double x, ValueSink sink, void* context) {
     if (cc < 0 || cc > kMaxCC) return;
     x = std::isnan(x) ? 0.0 : std::clamp(x, 0.0, 1.0);
 
-    // Any controller message completes an armed learn, binding the listening parameter of this instant.
-    std::uint64_t raw = learn_.load(std::memory_order_acquire);
-    LearnWord w = decode(raw);
-    while (w.phase == Phase::Armed) {
-        LearnWord done = w;
-        done.phase = Phase::Completed;
-        done.bound = w.listening;
-        done.cc = cc;
-        if (learn_.compare_exchange_weak(raw, encode(done), std::memory_order_acq_rel,
-                                         std::memory_order_acquire)) {
-            w = done;
-            break;
-        }
-        w = decode(raw);
+    // Any controller message completes an armed learn, binding the listening parameter of this
+    // instant. Only this thread leaves "armed", so the OR always completes the word read here.
+    std::uint32_t w = learn_.load(std::memory_order_acquire);
+    if ((w & (kArmed | kCompleted)) == kArmed) {
+        const std::uint32_t done = kCompleted | static_cast<std::uint32_t>(cc) << kCCShift;
+        w = learn_.fetch_or(done, std::memory_order_acq_rel) | done;
     }
+    // then the newest table: at least as new as the word just read
+    if (handed_.load(std::memory_order_relaxed) & kFresh)
+        reading_ = static_cast<int>(
+            handed_.exchange(static_cast<unsigned>(reading_), std::memory_order_acq_rel) & ~kFresh);
+    const Table& t = tables_[static_cast<std::size_t>(reading_)];
 
-    const Snapshot* snap = acquireSnapshot();
-    struct Release {
-        std::atomic<Snapshot*>& hazard;
-        ~Release() { hazard.store(nullptr, std::memory_order_release); }
-    } release{hazard_};
-    // a completed learn that no snapshot holds yet is appended to its controller's list
-    bool pending =
-        w.phase == Phase::Completed && w.cc == cc && snap->foldedSerial != w.serial && validParam(w.bound);
-    const auto first = snap->start[static_cast<std::size_t>(cc)];
-    const auto last = snap->start[static_cast<std::size_t>(cc) + 1];
-    for (auto i = first; i < last; ++i) {
-        const Snapshot::Entry& e = snap->entries[i];
-        if (e.param == w.bound) pending = false;
+    // a completed learn that the table does not hold yet is appended to its controller's list
+    int pending = (w & kCompleted) && ccOf(w) == cc ? listeningOf(w) : -1;
+    for (auto i = t.start[static_cast<std::size_t>(cc)]; i < t.start[static_cast<std::size_t>(cc) + 1]; ++i) {
+        const Table::Entry& e = t.entries[i];
+        if (e.param == pending) pending = -1;
         sink(context, MappedValue{e.param, std::clamp((e.max - e.min) * x + e.min, 0.0, 1.0)});
     }
-    if (pending) sink(context, MappedValue{w.bound, std::clamp((1.0 - 0.0) * x + 0.0, 0.0, 1.0)});
+    if (pending >= 0) sink(context, MappedValue{pending, x});
 }
 
 std::vector<MappedValue> Mapper::valuesForCC(int cc, double x) {

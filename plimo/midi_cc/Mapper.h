@@ -5,6 +5,7 @@
 #include "plimo/midi_cc/MappedValue.h"
 #include "plimo/midi_cc/Mapping.h"
 
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <map>
@@ -17,20 +18,20 @@ namespace plimo::midi_cc {
 
 // Threads
 // - Control threads (the editor's menu commands, state save and restore, the idle tick) call every
-//   operation not marked "audio thread". They are serialised by one mutex that the audio thread never
-//   takes. They own the authoritative map, change it in place and publish an immutable snapshot of
-//   it (a 128-slot table of controller -> bindings) through one atomic pointer.
-// - The audio thread (one reader at a time) calls only forEachValueForCC / valuesForCC. It protects
-//   the snapshot it reads with a single hazard pointer, so a control thread frees a replaced snapshot
-//   only once the audio thread no longer holds it; that path neither allocates nor locks (the
+//   operation not marked "audio thread", serialised by one mutex that the audio thread never takes.
+//   They own the map and, after each change, write it as a flat controller -> bindings table into
+//   one of three tables and hand it over with one atomic exchange (a triple buffer: the audio
+//   thread only ever reads a table no control thread writes, and no table is ever freed).
+// - The audio thread (one at a time) calls only forEachValueForCC / valuesForCC. It takes the newest
+//   table with one exchange when a fresh one is waiting; that path neither allocates nor locks (the
 //   vector-returning valuesForCC allocates its result and is for tests and control threads).
-// - Learn: listeningParam, the learn phase, the completed binding and a serial share one atomic
-//   64-bit word. Arming stores "armed"; the audio thread completes a learn with one compare-exchange
-//   (armed -> completed, binding the listening parameter of that instant) and from then on treats the
-//   binding as present until a snapshot that holds it is published. The next control-thread operation
-//   (or applyCompletedLearn from the idle tick) folds it into the map, logs it, tells the learn
-//   target and publishes. Targets are therefore only ever called on a control thread under the
-//   mutex, never on the audio thread, and never after forgetLearnTarget for them has returned.
+// - Learn: the listening parameter, the learn phase and the controller of a completed learn share one
+//   atomic word. The audio thread completes an armed learn with one atomic OR (armed -> completed,
+//   binding the listening parameter of that instant) and drives the binding itself until the table
+//   holds it. The next control-thread operation (or applyCompletedLearn from the idle tick) folds it
+//   into the map, logs it, tells the learn target and hands over the table before the word goes back
+//   to idle. Targets are therefore only ever called on a control thread under the mutex, never on
+//   the audio thread, and never after forgetLearnTarget for them has returned.
 // - Every control-thread operation folds a completed learn first, so the result equals applying
 //   the operations in one order. Callbacks into IControllable run under the mutex and must not call
 //   back into the mapper.
@@ -46,7 +47,6 @@ public:
     static constexpr int kMaxCC = 127;
 
     explicit Mapper(int paramCount = kDefaultParamCount);
-    ~Mapper();
     Mapper(const Mapper&) = delete;
     Mapper& operator=(const Mapper&) = delete;
 
@@ -66,8 +66,8 @@ public:
     void replaceMap(CCMap map);
     // A copy of the current map, including a learn the audio thread completed but nobody folded yet.
     CCMap ccMap() const;
-    // Folds a learn completed on the audio thread (log record, target told, snapshot published) and
-    // frees snapshots the audio thread has left. Call from the idle tick. True when a learn was folded.
+    // Folds a learn completed on the audio thread (log record, target told, table handed over). Call
+    // from the idle tick. True when a learn was folded.
     bool applyCompletedLearn();
     // A control that is going away: it is no longer told anything.
     void forgetLearnTarget(const IControllable* control);
@@ -92,20 +92,29 @@ public:
     std::vector<MappedValue> valuesForCC(int cc, double x);
 
 private:
-    struct Snapshot;
+    // What the audio thread reads: the bindings of controllers 0..127 as one flat array.
+    struct Table {
+        struct Entry {
+            std::int32_t param;
+            double min;
+            double max;
+        };
+        std::array<std::uint32_t, kMaxCC + 2> start{}; // bindings of cc: entries[start[cc], start[cc + 1])
+        std::vector<Entry> entries;
+    };
     struct Locked {}; // marks the overloads that run with mutex_ held
     using ValueSink = void (*)(void*, const MappedValue&);
 
     void visitValuesForCC(int cc, double x, ValueSink sink, void* context);
-    Snapshot* acquireSnapshot();
 
     bool validParam(int param) const { return param >= 0 && param < paramCount_; }
     bool clearMappingForParam(Locked, int param);
     void addMapping(Locked, int cc, int param);
     Mapping* findMappingForPId(Locked, int param);
     bool foldCompletedLearn(Locked);
+    // Replaces the learn word by make(word) once no completed learn is left to fold.
+    template <typename Make> void changeLearnWord(Locked, Make make);
     void publish(Locked, const CCMap& map);
-    void reclaim(Locked);
 
     const int paramCount_;
 
@@ -113,14 +122,15 @@ private:
     mutable std::mutex mutex_;
     CCMap ccMap_;
     IControllable* learnTarget_ = nullptr;
-    std::uint32_t nextSerial_ = 1;
-    std::uint32_t foldedSerial_ = 0;
-    std::vector<Snapshot*> retired_;
+    int writing_ = 0; // the table the control side fills next
+
+    // audio side
+    int reading_ = 1; // the table the audio thread reads
 
     // shared with the audio thread
-    std::atomic<std::uint64_t> learn_;
-    std::atomic<Snapshot*> current_;
-    std::atomic<Snapshot*> hazard_{nullptr};
+    std::array<Table, 3> tables_;
+    std::atomic<unsigned> handed_{2}; // the third table, plus kFresh when a control thread filled it
+    std::atomic<std::uint32_t> learn_;
 };
 
 } // namespace plimo::midi_cc
