@@ -99,6 +99,8 @@ xvfb_pid=$!
 for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
 [ -s "$work/display" ] || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
 export DISPLAY=":$(head -n1 "$work/display")"
+for _ in $(seq 50); do xwininfo -root >/dev/null 2>&1 && break; sleep 0.1; done
+xwininfo -root >/dev/null 2>&1 || fail "no connection to Xvfb on $DISPLAY: $(cat "$work/xvfb.log")"
 
 "$snapshot" --out "$work/reference.png" >/dev/null 2>&1 || fail "vesk-snapshot failed"
 read -r ref_w ref_h < <(identify -format '%w %h\n' "$work/reference.png")
@@ -146,6 +148,7 @@ run_ardour() {
   ardour_pid=$!
   deadline=$((SECONDS + 120))
   while [ $SECONDS -lt $deadline ] && kill -0 "$ardour_pid" 2>/dev/null; do
+    grep -q 'could not initialize Ardour' "$work/ardour.log" && break
     top=$(xdotool search --onlyvisible --name '^t: Vesk ' 2>/dev/null | head -n1) || true
     if [ -n "$top" ]; then
       # Ardour opens the window under the pointer: the pointer leaves it (no tooltip in the photo)
@@ -166,6 +169,7 @@ run_ardour() {
     sleep 1
   done
   kill -0 "$ardour_pid" 2>/dev/null || fail "Ardour ended before the photo ($kind)"
+  grep -q 'could not initialize Ardour' "$work/ardour.log" && fail "Ardour did not start on $DISPLAY ($kind)"
   [ -n "$top" ] || fail "no plug-in window within 120 s ($kind)"
   [ -f "$photo" ] || import -window root "$photo"
   echo "$kind: plug-in window $(xwininfo -id "$top" | sed -n 's/^xwininfo: Window id: //p'), photo $photo"
