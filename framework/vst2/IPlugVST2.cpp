@@ -1,12 +1,17 @@
 #include "framework/vst2/IPlugVST2.h"
 
+#include "framework/graphics/EditorSession.h"
+#include "framework/graphics/XcbWindow.h"
 #include "framework/vst2/ProgramChunks.h"
+#include "framework/vst2/Vst2IdleRunLoop.h"
 
 #include "plog/Log.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
+#include <limits>
 
 namespace iplug {
 
@@ -49,6 +54,9 @@ IPlugVST2::IPlugVST2(const InstanceInfo& info, const Config& config)
     : IPlugWrapperCore(config, "VST2"),
       mHostCallback(reinterpret_cast<HostCallback>(info.vst2HostCallback)),
       mMainThread(std::this_thread::get_id()),
+      mIdleThread(mMainThread),
+      mEditorWidth(std::max(1, config.plugWidth)),
+      mEditorHeight(std::max(1, config.plugHeight)),
       mPresets(static_cast<std::size_t>(std::max(config.nPresets, 0))) {
     mAEffect.magic = kEffectMagic;
     mAEffect.dispatcher = &IPlugVST2::dispatcherProc;
@@ -62,8 +70,7 @@ IPlugVST2::IPlugVST2(const InstanceInfo& info, const Config& config)
     mAEffect.numParams = config.nParams;
     mAEffect.numInputs = MaxNChannels(kInput);
     mAEffect.numOutputs = MaxNChannels(kOutput);
-    // no editor yet: the host shows its own controls
-    mAEffect.flags = effFlagsCanReplacing | effFlagsCanDoubleReplacing |
+    mAEffect.flags = effFlagsHasEditor | effFlagsCanReplacing | effFlagsCanDoubleReplacing |
                      (config.plugDoesChunks ? effFlagsProgramChunks : 0);
     mAEffect.initialDelay = config.latency;
     mAEffect.object = this;
@@ -79,6 +86,12 @@ int IPlugVST2::Vst2Version(int packedVersion) {
 }
 
 IPlugVST2::~IPlugVST2() { mAEffect.object = nullptr; }
+
+igraphics::EditorSession& IPlugVST2::GetEditorSession() {
+    if (!mEditorSession)
+        mEditorSession = std::make_unique<igraphics::EditorSession>(*this, mEditorWidth, mEditorHeight);
+    return *mEditorSession;
+}
 
 VstIntPtr IPlugVST2::callHost(int opcode, int index, VstIntPtr value, void* ptr, float opt) const {
     return mHostCallback ? mHostCallback(const_cast<AEffect*>(&mAEffect), opcode, index, value, ptr, opt) : 0;
@@ -96,12 +109,29 @@ void IPlugVST2::SendHostEdit(HostEditKind kind, int paramIdx, double normalizedV
     }
 }
 
-void IPlugVST2::idleFromMainThread() {
-    if (!onMainThread()) return;
+bool IPlugVST2::tryUse() {
+    std::thread::id none;
+    return mUser.compare_exchange_strong(none, std::this_thread::get_id());
+}
+
+IPlugVST2::Use IPlugVST2::use() {
+    const std::thread::id me = std::this_thread::get_id();
+    for (std::thread::id none; !mUser.compare_exchange_weak(none, me); none = std::thread::id()) {
+        if (none == me) return Use::Reentered;
+        std::this_thread::yield(); // another thread finishes its idle tick
+    }
+    return Use::Taken;
+}
+
+void IPlugVST2::idleTick() {
+    if (std::this_thread::get_id() != mIdleThread.load() || !tryUse()) return;
+    serveEditor();
     const auto now = std::chrono::steady_clock::now();
-    if (now - mLastIdle < std::chrono::milliseconds(kIdleTickIntervalMs)) return;
-    mLastIdle = now;
-    OnIdleTick();
+    if (now - mLastIdle >= std::chrono::milliseconds(kIdleTickIntervalMs)) {
+        mLastIdle = now;
+        OnIdleTick();
+    }
+    unuse();
 }
 
 // --- entry points of the effect record ----------------------------------------------------------
@@ -111,6 +141,11 @@ VstIntPtr IPlugVST2::dispatcherProc(AEffect* effect, int opcode, int index, VstI
     IPlugVST2* plug = instanceOf(effect);
     if (!plug) return 0;
     if (opcode == effClose) {
+        // the editor's controls go while the plug-in they show still exists
+        if (plug->use() == Use::Taken) {
+            plug->releaseEditor();
+            plug->unuse();
+        }
         delete plug;
         return 1;
     }
@@ -121,13 +156,13 @@ void IPlugVST2::setParameterProc(AEffect* effect, int index, float value) {
     IPlugVST2* plug = instanceOf(effect);
     if (!plug || !plug->ApplyHostParamChange(index, value, -1)) return;
     plug->SendParameterValueFromAPI(index, plug->GetParam(index)->GetNormalized());
-    plug->idleFromMainThread();
+    plug->idleTick();
 }
 
 float IPlugVST2::getParameterProc(AEffect* effect, int index) {
     IPlugVST2* plug = instanceOf(effect);
     if (!plug || !plug->GetParam(index)) return 0.0f;
-    plug->idleFromMainThread();
+    plug->idleTick();
     return static_cast<float>(plug->GetParam(index)->GetNormalized());
 }
 
@@ -146,7 +181,7 @@ void IPlugVST2::processDoubleReplacingProc(AEffect* effect, double** inputs, dou
 // --- dispatcher ---------------------------------------------------------------------------------
 
 VstIntPtr IPlugVST2::dispatch(int opcode, int index, VstIntPtr value, void* ptr, float opt) {
-    idleFromMainThread();
+    idleTick();
     switch (opcode) {
     case effOpen: OnParamReset(kReset); return 0;
     case effSetProgram: setProgram(static_cast<int>(value)); return 0;
@@ -246,10 +281,123 @@ VstIntPtr IPlugVST2::dispatch(int opcode, int index, VstIntPtr value, void* ptr,
     case effGetVstVersion: return kVstVersion;
     case effSetProcessPrecision:
         return value == kVstProcessPrecision32 || value == kVstProcessPrecision64 ? 1 : 0;
+    case effEditGetRect: return editorRect(static_cast<ERect**>(ptr));
+    case effEditOpen: return openEditor(ptr);
+    case effEditClose: return closeEditor();
+    case effEditIdle: return 0; // the idle tick above served the editor
     case vst2::kEffBeginSetProgram:
     case vst2::kEffEndSetProgram: return 1; // a program change needs no bracket here
     default: return 0;
     }
+}
+
+// --- editor ------------------------------------------------------------------------------------
+
+VstIntPtr IPlugVST2::editorRect(ERect** rect) {
+    if (!rect) return 0;
+    // a host may ask from inside the size-window callback: the window then has its new size
+    const Use how = use();
+    const float scale = mEditorSession ? mEditorSession->SavedScale() : 1.f;
+    int width = static_cast<int>(std::lround(mEditorWidth * scale));
+    int height = static_cast<int>(std::lround(mEditorHeight * scale));
+    if (mEditorWindow) {
+        width = mEditorWindow->PixelWidth();
+        height = mEditorWindow->PixelHeight();
+    }
+    constexpr int kMax = std::numeric_limits<short>::max();
+    mEditorRect.top = 0;
+    mEditorRect.left = 0;
+    mEditorRect.bottom = static_cast<short>(std::min(height, kMax));
+    mEditorRect.right = static_cast<short>(std::min(width, kMax));
+    if (how == Use::Taken) unuse();
+    *rect = &mEditorRect;
+    return 1;
+}
+
+VstIntPtr IPlugVST2::openEditor(void* parent) {
+    if (use() == Use::Reentered) {
+        PLOGW << "editor: opening refused while the editor handles an event";
+        return 0;
+    }
+    const VstIntPtr opened = openEditorInUse(parent);
+    unuse();
+    return opened;
+}
+
+VstIntPtr IPlugVST2::openEditorInUse(void* parent) {
+    if (mEditorWindow) {
+        PLOGW << "editor: already open; the second opening opens nothing";
+        return 0;
+    }
+    // the X11 window id arrives in the pointer
+    const auto parentId = reinterpret_cast<std::uintptr_t>(parent);
+    if (parentId == 0 || parentId > std::numeric_limits<uint32_t>::max()) {
+        PLOGW << "editor: no X11 parent window; the editor stays closed";
+        return 0;
+    }
+    mEditorRunLoop = std::make_unique<Vst2IdleRunLoop>();
+    igraphics::IGraphics* ui = GetEditorSession().Open();
+    mEditorWindow = igraphics::XcbWindow::Open(*ui, *mEditorRunLoop, static_cast<uint32_t>(parentId));
+    if (!mEditorWindow) {
+        releaseEditor();
+        return 0;
+    }
+    mHostScale = ui->GetDrawScale();
+    mEditorLost = false;
+    mScaleRefused = false;
+    mEditorWindow->SetHostResizeHandler([this](int width, int height) {
+        if (callHost(audioMasterSizeWindow, width, height, nullptr, 0.f) != 0) {
+            if (const igraphics::IGraphics* shown = GetEditorSession().Get())
+                mHostScale = shown->GetDrawScale();
+            mScaleRefused = false;
+            return true;
+        }
+        // the host keeps its window: the next service puts the editor back to the size it has
+        mScaleRefused = true;
+        return false;
+    });
+    // the window let go of everything; the next service closes the editor
+    mEditorWindow->SetLostHandler([this] { mEditorLost = true; });
+    mIdleThread.store(std::this_thread::get_id());
+    return 1;
+}
+
+VstIntPtr IPlugVST2::closeEditor() {
+    const Use how = use();
+    const bool open = mEditorWindow != nullptr;
+    if (!open)
+        PLOGW << "editor: closed while not open";
+    else if (how == Use::Reentered)
+        mCloseRequested = true; // the window is inside its event handling: it goes when that returns
+    else
+        releaseEditor();
+    if (how == Use::Taken) unuse();
+    return open ? 1 : 0;
+}
+
+void IPlugVST2::serveEditor() {
+    if (!mEditorRunLoop) return;
+    mEditorRunLoop->Serve();
+    if (mEditorLost || mCloseRequested) {
+        releaseEditor();
+        return;
+    }
+    if (mScaleRefused) {
+        mScaleRefused = false;
+        if (igraphics::IGraphics* ui = GetEditorSession().Get())
+            ui->Resize(ui->Width(), ui->Height(), mHostScale, false);
+    }
+}
+
+void IPlugVST2::releaseEditor() {
+    // the window lets go of the context before the session deletes it
+    mEditorWindow.reset();
+    if (mEditorSession) mEditorSession->Close();
+    mEditorRunLoop.reset();
+    mEditorLost = false;
+    mCloseRequested = false;
+    mScaleRefused = false;
+    mIdleThread.store(mMainThread);
 }
 
 // --- programs and state -------------------------------------------------------------------------

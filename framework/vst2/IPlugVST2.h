@@ -8,17 +8,28 @@
 #include "framework/vst2/PresetSlot.h"
 #include "framework/vst2/Vst2Interface.h"
 
+#include <atomic>
 #include <chrono>
+#include <memory>
 #include <thread>
 #include <vector>
 
 namespace iplug {
 
+namespace igraphics {
+class EditorSession;
+class XcbWindow;
+} // namespace igraphics
+class Vst2IdleRunLoop;
+
 // Threads: the constructing thread is the main thread. setParameter and getParameter may come from any
 // thread. processReplacing, processDoubleReplacing and the event opcode come from the audio thread;
 // MIDI events are kept (fixed capacity) until the next process call and handed over at its start.
-// The interface offers no run loop without an editor: the idle tick (which tells the host the edits
-// made inside processing) runs at the host's calls on the main thread, at most every 20 ms.
+// The interface offers no run loop: the idle tick (which tells the host the edits made inside
+// processing) runs at the host's calls on the main thread, at most every 20 ms. The editor belongs to the
+// thread that opened it (effEditOpen); while it is open the idle tick runs on that thread only, and each
+// of its calls there (effEditIdle above all) also serves the editor's run loop: the X connection and the
+// frame timer.
 class IPlugVST2 : public IPlugWrapperCore {
 public:
     static constexpr int kMaxMidiEvents = 1024;
@@ -31,6 +42,9 @@ public:
     // One slot per preset of the configuration, none filled at construction. Main thread.
     std::vector<PresetSlot>& GetPresetSlots() { return mPresets; }
     int GetCurrentPresetIdx() const { return mCurrentPreset; }
+
+    // The editor session of this instance, made at first use; editor thread.
+    igraphics::EditorSession& GetEditorSession();
 
     // The version as VST 2.4 reports it, in decimal digits: 1.1.8 is 10108.
     static int Vst2Version(int packedVersion);
@@ -49,8 +63,25 @@ private:
 
     VstIntPtr dispatch(int opcode, int index, VstIntPtr value, void* ptr, float opt);
     VstIntPtr callHost(int opcode, int index, VstIntPtr value, void* ptr, float opt) const;
-    bool onMainThread() const { return std::this_thread::get_id() == mMainThread; }
-    void idleFromMainThread();
+    // The idle tick and the editor's run loop, on the thread that owns the editor (the main thread while
+    // none is open); skipped while another thread runs them.
+    void idleTick();
+
+    // editor thread
+    VstIntPtr editorRect(ERect** rect);
+    VstIntPtr openEditor(void* parent);
+    VstIntPtr openEditorInUse(void* parent);
+    VstIntPtr closeEditor();
+    // Exclusive use of the idle tick and the editor against the other host threads: tryUse answers
+    // false when another thread has it or this one is already inside; use waits for another thread and
+    // answers Reentered when this thread is inside. Never the audio thread.
+    enum class Use { Taken, Reentered };
+    bool tryUse();
+    Use use();
+    void unuse() { mUser.store(std::thread::id()); }
+    // in use
+    void serveEditor();
+    void releaseEditor();
 
     // main thread
     VstIntPtr getChunk(bool isBank, void** data);
@@ -66,6 +97,19 @@ private:
     HostCallback mHostCallback = nullptr;
     std::thread::id mMainThread;
     std::chrono::steady_clock::time_point mLastIdle{};
+    std::atomic<std::thread::id> mIdleThread;
+    std::atomic<std::thread::id> mUser; // the thread inside the idle tick or the editor's opening and closing
+
+    // the editor (editor thread)
+    int mEditorWidth, mEditorHeight;
+    std::unique_ptr<igraphics::EditorSession> mEditorSession;
+    std::unique_ptr<Vst2IdleRunLoop> mEditorRunLoop;
+    std::unique_ptr<igraphics::XcbWindow> mEditorWindow;
+    ERect mEditorRect{};    // what effEditGetRect hands out; valid as long as the instance
+    float mHostScale = 1.f; // the scale of the size the host's window last took
+    bool mEditorLost = false;
+    bool mCloseRequested = false; // a close while the editor handled an event
+    bool mScaleRefused = false;
 
     std::vector<PresetSlot> mPresets;
     int mCurrentPreset = 0;

@@ -122,7 +122,8 @@ TEST_F(Vst2Module, ExportsGiveDistinctInstancesCallingTheirOwnCallback) {
     EXPECT_EQ(a->numPrograms, 1);
     EXPECT_EQ(a->numInputs, 2);
     EXPECT_EQ(a->numOutputs, 2);
-    EXPECT_EQ(a->flags, effFlagsCanReplacing | effFlagsCanDoubleReplacing | effFlagsProgramChunks);
+    EXPECT_EQ(a->flags,
+              effFlagsHasEditor | effFlagsCanReplacing | effFlagsCanDoubleReplacing | effFlagsProgramChunks);
 
     logA.calls.clear(), logB.calls.clear();
     process(a);
