@@ -106,19 +106,26 @@ xwininfo -root >/dev/null 2>&1 || fail "no connection to Xvfb on $DISPLAY: $(cat
 read -r ref_w ref_h < <(identify -format '%w %h\n' "$work/reference.png")
 
 # TOP: our editor's window among the descendants of Ardour's plug-in window TOP: mapped, of the
-# editor's size, with an id of another client (X gives each client its own id range, told by the
-# bits above the low 21); printed as "ID X Y" (root coordinates), nothing when there is none.
+# editor's size, with an id of a client none of its ancestors up to TOP belongs to (X gives each
+# client its own id range, told by the bits above the low 21; Ardour's VST 2.4 host has a connection
+# of its own for the parent it hands over); printed as "ID X Y" (root coordinates), or nothing.
 foreign_child() {
-  local top=$1 client=$(($1 >> 21))
+  local top=$(($1))
   xwininfo -tree -id "$top" 2>/dev/null |
     sed -n -E 's/^ *(0x[0-9a-f]+) .* ([0-9]+)x([0-9]+)\+-?[0-9]+\+-?[0-9]+ +\+(-?[0-9]+)\+(-?[0-9]+)$/\1 \2 \3 \4 \5/p' |
     while read -r id w h x y; do
-      if [ $((id >> 21)) -ne "$client" ] && [ "$w" -eq "$ref_w" ] && [ "$h" -eq "$ref_h" ] &&
-        xwininfo -id "$id" | grep -q 'Map State: IsViewable'; then
+      [ "$w" -eq "$ref_w" ] && [ "$h" -eq "$ref_h" ] || continue
+      xwininfo -id "$id" | grep -q 'Map State: IsViewable' || continue
+      local up=$((id)) own=1 depth=0
+      while [ "$up" -ne "$top" ] && [ "$up" -ne 0 ] && [ $((depth += 1)) -le 20 ]; do
+        up=$(($(xwininfo -children -id "$up" | sed -n -E 's/^ *Parent window id: (0x[0-9a-f]+).*/\1/p')))
+        [ $((up >> 21)) -ne $((id >> 21)) ] || own=0
+      done
+      if [ "$own" = 1 ] && [ "$up" -eq "$top" ]; then
         echo "$id $x $y"
-        return
+        return 0
       fi
-    done
+    done || true
 }
 
 # PHOTO (root window) at X Y matches the reference: nearly all pixels within a small distance, and so
@@ -173,6 +180,7 @@ run_ardour() {
   [ -n "$top" ] || fail "no plug-in window within 120 s ($kind)"
   [ -f "$photo" ] || import -window root "$photo"
   echo "$kind: plug-in window $(xwininfo -id "$top" | sed -n 's/^xwininfo: Window id: //p'), photo $photo"
+  xwininfo -tree -id "$top" | tail -n +6
   verdict="not ours"
   if [ -n "$found" ]; then
     read -r _ x y <<<"$found"
