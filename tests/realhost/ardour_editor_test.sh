@@ -166,7 +166,7 @@ run_ardour() {
         import -window root "$photo"
         matches_reference "$photo" "$x" "$y" && break
       elif [ "$custom" = 0 ]; then
-        # the generic controls are up when the window has its full size
+        # time for the window's contents to come up (our editor's window would be there by now)
         sleep 5
         found=$(foreign_child "$top")
         import -window root "$photo"
@@ -180,7 +180,7 @@ run_ardour() {
   [ -n "$top" ] || fail "no plug-in window within 120 s ($kind)"
   [ -f "$photo" ] || import -window root "$photo"
   echo "$kind: plug-in window $(xwininfo -id "$top" | sed -n 's/^xwininfo: Window id: //p'), photo $photo"
-  xwininfo -tree -id "$top" | tail -n +6
+  xwininfo -tree -id "$top" | tail -n +6 || true
   verdict="not ours"
   if [ -n "$found" ]; then
     read -r _ x y <<<"$found"
@@ -194,6 +194,7 @@ run_ardour() {
   # Ardour quits on its Quit key; what has not ended after 20 s is stopped
   xdotool key --window "$(xdotool search --name ' - Ardour$' | head -n1)" ctrl+q 2>/dev/null || true
   for _ in $(seq 200); do kill -0 "$ardour_pid" 2>/dev/null || break; sleep 0.1; done
+  kill -0 "$ardour_pid" 2>/dev/null && echo "Ardour did not quit: stopped" || echo "Ardour quit"
   stop "$ardour_pid"
   wait "$ardour_pid" 2>/dev/null || true
   ardour_pid=""
