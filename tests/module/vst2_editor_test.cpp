@@ -29,15 +29,17 @@ using Entry = AEffect* (*)(audioMasterCallback);
 struct FakeHost {
     std::vector<std::pair<int, int>> sizeWindow;
     VstIntPtr sizeWindowAnswer = 1;
+    bool closeOnSizeWindow = false; // a host that dismisses the editor from inside the callback
     VstTimeInfo time{};
 } host;
 
-VstIntPtr hostCallback(AEffect*, int opcode, int index, VstIntPtr value, void*, float) {
+VstIntPtr hostCallback(AEffect* effect, int opcode, int index, VstIntPtr value, void*, float) {
     switch (opcode) {
     case audioMasterVersion: return kVstVersion;
     case audioMasterGetTime: return reinterpret_cast<VstIntPtr>(&host.time);
     case audioMasterSizeWindow:
         host.sizeWindow.emplace_back(index, static_cast<int>(value));
+        if (host.closeOnSizeWindow) effect->dispatcher(effect, effEditClose, 0, 0, nullptr, 0.f);
         return host.sizeWindowAnswer;
     default: return 0;
     }
@@ -196,6 +198,19 @@ TEST_F(Vst2Editor, CornerDragAsksTheHostToSizeItsWindow) {
         EXPECT_EQ(shown(), rect()) << answer;
         EXPECT_EQ(call(e, effEditClose), 1);
     }
+}
+
+TEST_F(Vst2Editor, AHostClosingTheEditorInsideItsCallbackClosesItAfterTheEvent) {
+    host.closeOnSizeWindow = true;
+    ASSERT_EQ(open(x->Parent()), 1);
+    idle(60);
+    ASSERT_EQ(x->Run("xdotool mousemove 617 167 mousedown 1 mousemove 900 260 mouseup 1"), 0);
+    idle(100);
+    ASSERT_FALSE(host.sizeWindow.empty());
+    EXPECT_EQ(x->NChildren(x->Parent()), 0);
+    EXPECT_EQ(call(e, effEditClose), 0);
+    ASSERT_EQ(open(x->Parent()), 1);
+    EXPECT_EQ(call(e, effEditClose), 1);
 }
 
 TEST_F(Vst2Editor, RefusalsLeaveAWarning) {
