@@ -141,21 +141,36 @@ matches_reference() {
   done
 }
 
+# Ardour on the session, in a process group of its own
+started=0
+start_ardour() {
+  stop "$ardour_pid"
+  setsid "$ardour" -n -a "$work/sess/sess.ardour" >"$work/ardour.log" 2>&1 &
+  ardour_pid=$!
+  started=$((started + 1))
+}
+
 # CUSTOM (1: Vesk's editor, 0: Ardour's generic controls): Ardour loads the session with the plug-in
 # window open, the photo is taken; sets verdict to "ours" when our editor is in it
 run_ardour() {
   local custom=$1 kind photo top="" found="" deadline
+  started=0
   kind=$([ "$custom" = 1 ] && echo editor || echo generic)
   photo="$outdir/ardour-$tag-$kind.png"
   rm -rf "$work/sess"/*.ardour "$work/sess/instant.xml" "$photo"
   sed -e '/<EngineHints /d' \
     -e "s|</Session>|  <Extra><UI><Window name=\"P-$route-$proc\" visible=\"1\" custom-ui=\"$custom\"/></UI></Extra>\n</Session>|" \
     "$work/made.ardour" >"$work/sess/sess.ardour"
-  setsid "$ardour" -n -a "$work/sess/sess.ardour" >"$work/ardour.log" 2>&1 &
-  ardour_pid=$!
+  start_ardour
   deadline=$((SECONDS + 120))
   while [ $SECONDS -lt $deadline ] && kill -0 "$ardour_pid" 2>/dev/null; do
-    grep -q 'could not initialize Ardour' "$work/ardour.log" && break
+    if grep -q 'could not initialize Ardour' "$work/ardour.log"; then
+      # Ardour's own start-up (before any plug-in loads) failed: once more, saying so
+      [ "$started" -lt 2 ] || break
+      echo "Ardour could not initialize ($(grep -m1 'ERROR' "$work/ardour.log")): started again"
+      start_ardour
+      continue
+    fi
     top=$(xdotool search --onlyvisible --name '^t: Vesk ' 2>/dev/null | head -n1) || true
     if [ -n "$top" ]; then
       # Ardour opens the window under the pointer: the pointer leaves it (no tooltip in the photo)
