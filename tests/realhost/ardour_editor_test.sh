@@ -69,7 +69,7 @@ grep -q "^created" <<<"$created" || fail "session not saved: $(tail -20 <<<"$cre
 cp "$work/sess/sess.ardour" "$work/made.ardour"
 route=$(grep -o '<Route version="[0-9]*" id="[0-9]*" name="t"' "$work/made.ardour" | grep -o 'id="[0-9]*"' | tr -dc 0-9)
 proc=$(grep -o '<Processor id="[0-9]*" name="Vesk"' "$work/made.ardour" | grep -o 'id="[0-9]*"' | tr -dc 0-9)
-[ -n "$route" ] && [ -n "$proc" ] || fail "no track or no Vesk in the session file"
+if [ -z "$route" ] || [ -z "$proc" ]; then fail "no track or no Vesk in the session file"; fi
 
 # the configuration: no first-run wizard, the Dummy backend started without the engine dialog
 config="$XDG_CONFIG_HOME/ardour7"
@@ -98,7 +98,8 @@ setsid Xvfb -displayfd 3 -screen 0 1600x1000x24 -nolisten tcp 3>"$work/display" 
 xvfb_pid=$!
 for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
 [ -s "$work/display" ] || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
-export DISPLAY=":$(head -n1 "$work/display")"
+DISPLAY=":$(head -n1 "$work/display")"
+export DISPLAY
 for _ in $(seq 50); do xwininfo -root >/dev/null 2>&1 && break; sleep 0.1; done
 xwininfo -root >/dev/null 2>&1 || fail "no connection to Xvfb on $DISPLAY: $(cat "$work/xvfb.log")"
 
