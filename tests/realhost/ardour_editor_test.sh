@@ -1,0 +1,223 @@
+#!/usr/bin/env bash
+# Ardour's full GUI, on its own Xvfb, opens Vesk's editor from a session that lists the plug-in window
+# as open. The photo of the window must show our editor: an X11 window of another client (the
+# module's own connection) inside Ardour's plug-in window, at the editor's size, drawn as the offscreen
+# render of vesk-snapshot draws it. Ardour's generic controls for the same plug-in (custom-ui="0") must
+# fail both checks, so the checks tell the two apart.
+# Usage: ardour_editor_test.sh FORMAT MODULE ARDOUR ARDOUR_LUA SCANNER SNAPSHOT OUTDIR
+#   FORMAT VST3 (MODULE is Vesk.vst3) or LXVST (MODULE is the VST 2.4 Vesk.so); the photos go to
+#   OUTDIR/ardour-<format>-editor.png and OUTDIR/ardour-<format>-generic.png.
+set -euo pipefail
+format=$1 module=$2 ardour=$3 lua=$4 scanner=$5 snapshot=$6 outdir=$7
+tag=$(tr '[:upper:]' '[:lower:]' <<<"$format")
+work=$(mktemp -d)
+xvfb_pid="" ardour_pid=""
+stop() { # PID: the process group it leads, TERM then KILL
+  [ -n "$1" ] || return 0
+  kill -TERM -- "-$1" 2>/dev/null || return 0
+  for _ in $(seq 50); do kill -0 -- "-$1" 2>/dev/null || return 0; sleep 0.1; done
+  kill -KILL -- "-$1" 2>/dev/null || true
+}
+cleanup() {
+  stop "$ardour_pid"
+  stop "$xvfb_pid"
+  rm -rf "$work"
+}
+trap cleanup EXIT
+fail() {
+  echo "FAIL: $1"
+  [ -f "$work/ardour.log" ] && grep -v -E '^(ALSA lib|$)' "$work/ardour.log" | tail -30
+  exit 1
+}
+export HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config"
+# Ardour 7.3 corrupts its heap during exports where it picks its AVX-512 routines
+export ARDOUR_FPU_FLAGS=15
+mkdir -p "$HOME/.local/share" "$outdir"
+
+case $format in
+VST3)
+  mkdir -p "$HOME/.vst3"
+  ln -s "$module" "$HOME/.vst3/Vesk.vst3"
+  LD_LIBRARY_PATH=$(dirname "$scanner") "$scanner" -q "$HOME/.vst3/Vesk.vst3" >/dev/null 2>&1 ||
+    fail "the VST3 scanner failed"
+  ;;
+LXVST)
+  mkdir -p "$work/vst"
+  ln -s "$module" "$work/vst/Vesk.so"
+  export LXVST_PATH="$work/vst"
+  LD_LIBRARY_PATH=$(dirname "$scanner") "$scanner" "$work/vst/Vesk.so" >/dev/null 2>&1 || true
+  ;;
+*) echo "unknown format $format"; exit 2 ;;
+esac
+
+# the session: a stereo track with Vesk on it
+cat >"$work/create.lua" <<LUA
+AudioEngine:set_backend("None (Dummy)", "", "")
+Session = create_session("$work/sess", "sess", 48000)
+local p = ARDOUR.LuaAPI.new_plugin(Session, "Vesk", ARDOUR.PluginType.$format, "")
+assert(not p:isnil(), "Vesk not found")
+local tracks = Session:new_audio_track(2, 2, nil, 1, "t", ARDOUR.PresentationInfo.max_order, ARDOUR.TrackMode.Normal, true)
+for t in tracks:iter() do
+  assert(t:add_processor_by_index(p, 0, nil, true) == 0, "plug-in not added")
+end
+Session:save_state("", false, false, false, false, false)
+print("created")
+close_session()
+LUA
+created=$(cd "$work" && timeout 120 "$lua" create.lua 2>&1) || fail "session run: $(tail -20 <<<"$created")"
+grep -q "^created" <<<"$created" || fail "session not saved: $(tail -20 <<<"$created")"
+cp "$work/sess/sess.ardour" "$work/made.ardour"
+route=$(grep -o '<Route version="[0-9]*" id="[0-9]*" name="t"' "$work/made.ardour" | grep -o 'id="[0-9]*"' | tr -dc 0-9)
+proc=$(grep -o '<Processor id="[0-9]*" name="Vesk"' "$work/made.ardour" | grep -o 'id="[0-9]*"' | tr -dc 0-9)
+if [ -z "$route" ] || [ -z "$proc" ]; then fail "no track or no Vesk in the session file"; fi
+
+# the configuration: no first-run wizard, the Dummy backend started without the engine dialog
+config="$XDG_CONFIG_HOME/ardour7"
+mkdir -p "$config"
+: >"$config/.a7"
+cat >"$config/config" <<'XML'
+<?xml version="1.0" encoding="UTF-8"?>
+<Ardour>
+  <Config>
+    <Option name="hide-dummy-backend" value="0"/>
+    <Option name="try-autostart-engine" value="1"/>
+  </Config>
+  <Extra>
+    <AudioMIDISetup>
+      <EngineStates>
+        <State backend="None (Dummy)" driver="Normal Speed" device="Silence" input-device="" output-device="" sample-rate="48000" buffer-size="1024" n-periods="0" input-latency="0" output-latency="0" lm-input="" lm-output="" active="1" use-buffered-io="0" midi-option="1 in, 1 out, Silence" lru="1">
+          <MIDIDevices/>
+        </State>
+      </EngineStates>
+    </AudioMIDISetup>
+  </Extra>
+</Ardour>
+XML
+
+setsid Xvfb -displayfd 3 -screen 0 1600x1000x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
+xvfb_pid=$!
+for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
+[ -s "$work/display" ] || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
+DISPLAY=":$(head -n1 "$work/display")"
+export DISPLAY
+for _ in $(seq 50); do xwininfo -root >/dev/null 2>&1 && break; sleep 0.1; done
+xwininfo -root >/dev/null 2>&1 || fail "no connection to Xvfb on $DISPLAY: $(cat "$work/xvfb.log")"
+
+"$snapshot" --out "$work/reference.png" >/dev/null 2>&1 || fail "vesk-snapshot failed"
+read -r ref_w ref_h < <(identify -format '%w %h\n' "$work/reference.png")
+
+# TOP: our editor's window among the descendants of Ardour's plug-in window TOP: mapped, of the
+# editor's size, with an id of a client none of its ancestors up to TOP belongs to (X gives each
+# client its own id range, told by the bits above the low 21; Ardour's VST 2.4 host has a connection
+# of its own for the parent it hands over); printed as "ID X Y" (root coordinates), or nothing.
+foreign_child() {
+  local top=$(($1))
+  xwininfo -tree -id "$top" 2>/dev/null |
+    sed -n -E 's/^ *(0x[0-9a-f]+) .* ([0-9]+)x([0-9]+)\+-?[0-9]+\+-?[0-9]+ +\+(-?[0-9]+)\+(-?[0-9]+)$/\1 \2 \3 \4 \5/p' |
+    while read -r id w h x y; do
+      [ "$w" -eq "$ref_w" ] && [ "$h" -eq "$ref_h" ] || continue
+      xwininfo -id "$id" | grep -q 'Map State: IsViewable' || continue
+      local up=$((id)) own=1 depth=0
+      while [ "$up" -ne "$top" ] && [ "$up" -ne 0 ] && [ $((depth += 1)) -le 20 ]; do
+        up=$(($(xwininfo -children -id "$up" | sed -n -E 's/^ *Parent window id: (0x[0-9a-f]+).*/\1/p')))
+        [ $((up >> 21)) -ne $((id >> 21)) ] || own=0
+      done
+      if [ "$own" = 1 ] && [ "$up" -eq "$top" ]; then
+        echo "$id $x $y"
+        return 0
+      fi
+    done || true
+}
+
+# PHOTO (root window) at X Y matches the reference: nearly all pixels within a small distance, and so
+# does each of a few regions on its own (the logo, the comp knob, the filter rows, the mix knob)
+matches_reference() {
+  local photo=$1 x=$2 y=$3 region rw rh rx ry bad
+  for region in "${ref_w}x${ref_h}+0+0" 110x110+20+20 90x85+195+60 130x95+365+40 90x80+505+50; do
+    IFS='x+' read -r rw rh rx ry <<<"$region"
+    convert "$photo" -crop "${rw}x${rh}+$((x + rx))+$((y + ry))" +repage "$work/part.png"
+    convert "$work/reference.png" -crop "$region" +repage "$work/part-ref.png"
+    bad=$(compare -metric AE -fuzz 6% "$work/part-ref.png" "$work/part.png" null: 2>&1) || true
+    [[ $bad =~ ^[0-9]+$ ]] && [ "$bad" -le $((rw * rh / 100)) ] || return 1
+  done
+}
+
+# Ardour on the session, in a process group of its own
+started=0
+start_ardour() {
+  stop "$ardour_pid"
+  setsid "$ardour" -n -a "$work/sess/sess.ardour" >"$work/ardour.log" 2>&1 &
+  ardour_pid=$!
+  started=$((started + 1))
+}
+
+# CUSTOM (1: Vesk's editor, 0: Ardour's generic controls): Ardour loads the session with the plug-in
+# window open, the photo is taken; sets verdict to "ours" when our editor is in it
+run_ardour() {
+  local custom=$1 kind photo top="" found="" deadline
+  started=0
+  kind=$([ "$custom" = 1 ] && echo editor || echo generic)
+  photo="$outdir/ardour-$tag-$kind.png"
+  rm -rf "$work/sess"/*.ardour "$work/sess/instant.xml" "$photo"
+  sed -e '/<EngineHints /d' \
+    -e "s|</Session>|  <Extra><UI><Window name=\"P-$route-$proc\" visible=\"1\" custom-ui=\"$custom\"/></UI></Extra>\n</Session>|" \
+    "$work/made.ardour" >"$work/sess/sess.ardour"
+  start_ardour
+  deadline=$((SECONDS + 120))
+  while [ $SECONDS -lt $deadline ] && kill -0 "$ardour_pid" 2>/dev/null; do
+    if grep -q 'could not initialize Ardour' "$work/ardour.log"; then
+      # Ardour's own start-up (before any plug-in loads) failed: once more, saying so
+      [ "$started" -lt 2 ] || break
+      echo "Ardour could not initialize ($(grep -m1 'ERROR' "$work/ardour.log")): started again"
+      start_ardour
+      continue
+    fi
+    top=$(xdotool search --onlyvisible --name '^t: Vesk ' 2>/dev/null | head -n1) || true
+    if [ -n "$top" ]; then
+      # Ardour opens the window under the pointer: the pointer leaves it (no tooltip in the photo)
+      xdotool mousemove 1599 999
+      found=$(foreign_child "$top")
+      if [ "$custom" = 1 ] && [ -n "$found" ]; then
+        read -r _ x y <<<"$found"
+        import -window root "$photo"
+        matches_reference "$photo" "$x" "$y" && break
+      elif [ "$custom" = 0 ]; then
+        # time for the window's contents to come up (our editor's window would be there by now)
+        sleep 5
+        found=$(foreign_child "$top")
+        import -window root "$photo"
+        break
+      fi
+    fi
+    sleep 1
+  done
+  kill -0 "$ardour_pid" 2>/dev/null || fail "Ardour ended before the photo ($kind)"
+  grep -q 'could not initialize Ardour' "$work/ardour.log" && fail "Ardour did not start on $DISPLAY ($kind)"
+  [ -n "$top" ] || fail "no plug-in window within 120 s ($kind)"
+  [ -f "$photo" ] || import -window root "$photo"
+  echo "$kind: plug-in window $(xwininfo -id "$top" | sed -n 's/^xwininfo: Window id: //p'), photo $photo"
+  xwininfo -tree -id "$top" | tail -n +6 || true
+  verdict="not ours"
+  if [ -n "$found" ]; then
+    read -r _ x y <<<"$found"
+    verdict="another client's window, not drawn as the reference"
+    matches_reference "$photo" "$x" "$y" && verdict="ours"
+  else
+    # Ardour's window at the place our editor would have: not our editor's pixels either
+    read -r x y < <(xwininfo -id "$top" | sed -n -E 's/^ *Absolute upper-left [XY]: +(-?[0-9]+)$/\1/p' | paste -sd' ')
+    if matches_reference "$photo" "$x" "$y"; then verdict="pixels alike"; fi
+  fi
+  # Ardour quits on its Quit key; what has not ended after 20 s is stopped
+  xdotool key --window "$(xdotool search --name ' - Ardour$' | head -n1)" ctrl+q 2>/dev/null || true
+  for _ in $(seq 200); do kill -0 "$ardour_pid" 2>/dev/null || break; sleep 0.1; done
+  kill -0 "$ardour_pid" 2>/dev/null && echo "Ardour did not quit: stopped" || echo "Ardour quit"
+  stop "$ardour_pid"
+  wait "$ardour_pid" 2>/dev/null || true
+  ardour_pid=""
+}
+
+run_ardour 0
+[ "$verdict" = "not ours" ] || fail "Ardour's generic controls passed for our editor ($verdict)"
+run_ardour 1
+[ "$verdict" = "ours" ] || fail "Vesk's editor not found in Ardour's plug-in window ($verdict)"
+echo "Ardour showed Vesk's editor ($format) at ${ref_w}x${ref_h}, as drawn offscreen"
