@@ -3,6 +3,8 @@
 // depends only on its own input, never on its position in the block.
 #pragma once
 
+#include "plimo/SoftClipper.h"
+
 #include <cstddef>
 
 namespace lanes {
@@ -61,6 +63,10 @@ template <class L> void aLawCompress(double* samples, double A, std::size_t coun
 }
 
 template <class L> void aLawCompressRamped(double* samples, std::size_t count, double a, double b) noexcept {
+    if (a == b) {
+        aLawCompress<L>(samples, b, count);
+        return;
+    }
     using V = typename L::V;
     const V va = L::set1(a);
     const V d = L::set1(b - a);
@@ -130,12 +136,12 @@ template <class L> void differenceStages(double* x, std::size_t n, double* memor
 // |x| <= t, s c beyond x1, else s (c + a (|x| - x1)^2), with s = -1 for x < 0 and +1 otherwise; a NaN
 // passes as a NaN.
 template <class L>
-void softClip(const double* src, double* dst, std::size_t n, double c, double a, double x1,
-              double t) noexcept {
+void softClip(const SoftClipper& clipper, const double* src, double* dst, std::size_t n) noexcept {
     using V = typename L::V;
     constexpr std::size_t W = L::kWidth;
     const V zero = L::set1(0.0), plus = L::set1(1.0), minus = L::set1(-1.0);
-    const V vc = L::set1(c), va = L::set1(a), vx1 = L::set1(x1), vt = L::set1(t);
+    const V vc = L::set1(clipper.ceiling), va = L::set1(clipper.curve), vx1 = L::set1(clipper.clipPoint),
+            vt = L::set1(clipper.threshold);
     auto lanes = [&](V x) noexcept {
         const V sign = L::select(L::less(x, zero), minus, plus);
         const V m = L::mul(sign, x);
@@ -153,15 +159,5 @@ void softClip(const double* src, double* dst, std::size_t n, double c, double a,
         for (std::size_t k = 0; i + k < n; ++k) dst[i + k] = tmp[k];
     }
 }
-
-// The AVX2 instances, built in their own translation unit.
-namespace avx2 {
-void softClip(const double* src, double* dst, std::size_t n, double c, double a, double x1,
-              double t) noexcept;
-void differenceStages(double* x, std::size_t n, double* memory, int ord) noexcept;
-void aLawCompress(double* samples, double A, std::size_t count) noexcept;
-void aLawCompressRamped(double* samples, std::size_t count, double a, double b) noexcept;
-void svfCoefficients(double* g, double* k, double* h, std::size_t m, double fs) noexcept;
-} // namespace avx2
 
 } // namespace lanes
