@@ -114,11 +114,7 @@ TEST(VeskBlock, SilenceDeclickClampsAndFadesOut) {
 TEST(VeskBlock, WetGainRampsToItsTargetOnTheLastFrame) {
     for (double sign : {1.0, -1.0}) {
         auto v = makeReadyVesk();
-        setParam(*v, Vesk::ParamCompressionAmnt, 0.0);
-        setParam(*v, Vesk::ParamOrder, 0);
-        setParam(*v, Vesk::ParamFltPosition, 4);
-        setParam(*v, Vesk::ParamMixMode, 1);
-        setParam(*v, Vesk::ParamDry, 0.0);
+        setWetOnly(*v);
         setParam(*v, Vesk::ParamWet, 0.5);
         setParam(*v, Vesk::ParamWetPolarity, sign > 0 ? 1 : 2);
         v->ResetProcessing();

@@ -156,6 +156,33 @@ TEST(VeskHandover, RestartAroundABlockTakesEffectWhole) {
     }
 }
 
+// A restart asked for on another thread: the next block starts from the values and rate of the restart's
+// moment, a change after it ramps from there, and the block after that runs on without a restart.
+TEST(VeskHandover, ARestartFromAnotherThreadTakesTheValuesOfItsMoment) {
+    const Channels x(2, std::vector<double>(4, 0.2));
+    for (int round = 0; round < 50; ++round) {
+        auto v = makeReadyVesk();
+        setWetOnly(*v);
+        runBlock(*v, x);
+        std::atomic<bool> restarted{false};
+        std::thread host([&] {
+            setParam(*v, Vesk::ParamWet, 0.5);
+            v->SetSampleRate(44100.0);
+            v->ResetProcessing();
+            restarted.store(true);
+        });
+        while (!restarted.load()) runBlock(*v, x);
+        setParam(*v, Vesk::ParamWet, 1.0);
+        const Channels first = runBlock(*v, x);
+        host.join();
+        const double factors[] = {0.625, 0.75, 0.875, 1.0};
+        for (int i = 0; i < 4; ++i) ASSERT_NEAR(first[1][i], 0.2 * factors[i], 1e-12) << round << " " << i;
+        EXPECT_EQ(VeskTestAccess::sampleRate(*v), 44100.0);
+        const Channels second = runBlock(*v, x);
+        for (double o : second[1]) ASSERT_NEAR(o, 0.2, 1e-12) << round;
+    }
+}
+
 // The host announces ever larger blocks while blocks of every size run and the idle tick polls: the audio
 // thread takes the buffers prepared for it and never allocates, and each set it replaced is freed off it.
 TEST(VeskHandover, LargerBuffersArriveWhileBlocksRun) {

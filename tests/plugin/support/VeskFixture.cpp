@@ -33,6 +33,14 @@ Channels runBlock(Vesk& v, const Channels& inputs) {
     return out;
 }
 
+void setWetOnly(Vesk& v) {
+    setParam(v, Vesk::ParamCompressionAmnt, 0.0);
+    setParam(v, Vesk::ParamOrder, 0);
+    setParam(v, Vesk::ParamFltPosition, 4);
+    setParam(v, Vesk::ParamMixMode, 1);
+    setParam(v, Vesk::ParamDry, 0.0);
+}
+
 void emptyBlock(Vesk& v) { runBlock(v, Channels(2, std::vector<double>())); }
 
 Targets targetsOf(Vesk& v) {

@@ -44,6 +44,10 @@ std::unique_ptr<Vesk> makeReadyVesk(double sampleRate = 48000.0);
 // Sets a parameter's plain value and notifies the instance, as host automation does.
 void setParam(Vesk& v, int paramIdx, double plain);
 
+// Settings under which the output is the input times the wet gain (with its polarity): no compression,
+// order 0, no filter, no dry signal.
+void setWetOnly(Vesk& v);
+
 // A block without samples: the audio path reads the parameter values and carries out a restart.
 void emptyBlock(Vesk& v);
 
