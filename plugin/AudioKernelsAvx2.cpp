@@ -1,8 +1,8 @@
 // The AVX2 instances of the vectorised kernels, used only after a processor check. This file is built
 // like every other: only the functions defined between the target pragmas (the lane type, the kernel
-// templates instantiated on it and their table) are compiled for AVX2 and FMA. The standard headers
-// come first, so their inline functions, which the linker may share with the rest of the module, keep the
-// module's own target.
+// templates instantiated on it and their table) are compiled for AVX2 and FMA. The standard headers and
+// the filter and clipper classes come first, so their inline functions, which the linker may share with
+// the rest of the module, keep the module's own target; their formulas for lanes are always inlined.
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -11,6 +11,7 @@
 #include <stdint.h>
 #include <x86intrin.h>
 
+#include "plimo/StateVariableFilter.h"
 #include "plugin/AudioKernels.h"
 
 #if defined(__clang__)

@@ -214,8 +214,12 @@ void Vesk::requestUIRefresh() { uiRefreshPending.store(true); }
 // ---------------------------------------------------------------- audio thread
 
 void Vesk::ProcessBlock(iplug::sample** inputs, iplug::sample** outputs, int nFrames) {
-    // A block: settingsForBlock carries out a restart handed over and reads the parameter values once;
-    // then the block runs in pieces the buffers hold, each through processPiece with these settings.
+    // One block: settingsForBlock carries out a restart handed over, reads the parameter values once and
+    // applies what their changes do to the filters; takePreparedScratch takes larger buffers; then the
+    // block runs in pieces the buffers hold, each through processPiece with the same settings: a work copy
+    // of the inputs, processChannels (the chain stage by stage over the channels), mixWetAndDry, the
+    // post-mix filter, the clipper into the outputs (written last, so inputs that share memory with them
+    // stay intact until then), finishRamps and forgetNonFiniteMemories.
     iplug::ScopedFlushToZero flushToZero;
     plog::AudioThreadScope audioThread(instanceNumber, &blockCounter);
     const int n = std::max(nFrames, 0);
