@@ -513,13 +513,13 @@ void Vesk::applyFilterAtStage(const BlockSettings& s, FilterPosition stage, doub
     }
 }
 
-void Vesk::filterWithSmoothing(const BlockSettings& s, double* const* samples, int nch, int count) {
+void Vesk::filterWithSmoothing(const BlockSettings& s, double* const* samples, int nch, int n) {
     const double cutTarget = s.cutoff;
     const double resTarget = s.resonance;
-    const auto m = static_cast<std::size_t>(count);
+    const auto count = static_cast<std::size_t>(n);
     auto still = [&](const StateVariableFilter& F) { return F.fc == cutTarget && F.res == resTarget; };
     if (nch == 2 && still(filters[0]) && still(filters[1])) {
-        StateVariableFilter::processPair(filters[0], samples[0], filters[1], samples[1], m);
+        StateVariableFilter::processPair(filters[0], samples[0], filters[1], samples[1], count);
         return;
     }
     // Two filters that start from the same cutoff, resonance and rate move through the same coefficients:
@@ -529,36 +529,37 @@ void Vesk::filterWithSmoothing(const BlockSettings& s, double* const* samples, i
     for (int j = 0; j < nch; ++j) {
         StateVariableFilter& F = filters[j];
         if (still(F)) {
-            F.process(samples[j], m);
+            F.process(samples[j], count);
             continue;
         }
-        if (m == 0) continue;
+        if (count == 0) continue;
         double* g = filterScratch.getChanPtr(kCoefG);
         double* k = filterScratch.getChanPtr(kCoefK);
         double* h = filterScratch.getChanPtr(kCoefH);
         // the cutoffs go into g and the resonances into k; svfCoefficients turns them into coefficients
         if (F.fc == cutTarget) {
-            std::fill_n(g, m, F.fc);
+            std::fill_n(g, count, F.fc);
         } else {
-            fillSmootherstep(g, m, F.fc, cutTarget);
+            fillSmootherstep(g, count, F.fc, cutTarget);
         }
         if (F.res == resTarget) {
-            std::fill_n(k, m, F.res);
+            std::fill_n(k, count, F.res);
         } else {
-            fillSmootherstep(k, m, F.res, resTarget);
+            fillSmootherstep(k, count, F.res, resTarget);
         }
-        const double lastCutoff = g[m - 1];
-        const double lastResonance = k[m - 1];
-        kernels.svfCoefficients(g, k, h, m, F.fs);
+        const double lastCutoff = g[count - 1];
+        const double lastResonance = k[count - 1];
+        kernels.svfCoefficients(g, k, h, count, F.fs);
         StateVariableFilter* other = shared && j == 0 ? &filters[1] : nullptr;
-        StateVariableFilter::processMoving(F, samples[j], other, other ? samples[1] : nullptr, m, g, k, h);
+        StateVariableFilter::processMoving(F, samples[j], other, other ? samples[1] : nullptr, count, g, k,
+                                           h);
         for (StateVariableFilter* f : {&F, other}) {
             if (!f) continue;
             f->res = lastResonance;
-            f->k = k[m - 1];
+            f->k = k[count - 1];
             f->fc = lastCutoff;
-            f->g = g[m - 1];
-            f->h = h[m - 1];
+            f->g = g[count - 1];
+            f->h = h[count - 1];
         }
         if (other) break;
     }

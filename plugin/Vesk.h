@@ -182,7 +182,7 @@ private:
     // The filter insert where the settings place it, and its coefficient smoothing, over the nch
     // channels of a block together.
     void applyFilterAtStage(const BlockSettings& s, FilterPosition stage, double* const* X, int nch, int n);
-    void filterWithSmoothing(const BlockSettings& s, double* const* samples, int nch, int count);
+    void filterWithSmoothing(const BlockSettings& s, double* const* samples, int nch, int n);
     void finishRamps();
     void forgetNonFiniteMemories();
 
