@@ -131,8 +131,9 @@ template <class L> void differenceStages(double* x, std::size_t n, double* memor
 
 // The soft clipper's curve from src into dst (which may be the same memory or a host buffer).
 template <class L>
-void softClip(const SoftClipper& clipper, const double* src, double* dst, std::size_t n) noexcept {
+void softClip(const SoftClipper& settings, const double* src, double* dst, std::size_t n) noexcept {
     constexpr std::size_t W = L::kWidth;
+    const SoftClipper clipper = settings; // a copy the stores into dst cannot reach
     std::size_t i = 0;
     for (; i + W <= n; i += W) L::store(dst + i, clipper.clip<L>(L::load(src + i)));
     if (i < n) {

@@ -1,8 +1,6 @@
 // A value that moves from its current value to its target across one block, then rests at the target.
 #pragma once
 
-#include <cstddef>
-
 class Ramp {
 public:
     explicit Ramp(double value) noexcept : current(value), target(value) {}
@@ -19,11 +17,11 @@ public:
 
     // scale times the value at frame i of n: from + (i + 1)(to - from) / n, so the last frame is at the
     // target.
-    void fillLinear(double* dst, std::size_t n, double scale) const noexcept {
+    void fillLinear(double* dst, int n, double scale) const noexcept {
         const double start = scale * current;
         const double d = scale * target - scale * current;
-        for (std::size_t i = 0; i < n; ++i)
-            dst[i] = start + (static_cast<double>(i + 1) * d) / static_cast<double>(n);
+        // an int counter: its conversion to double vectorises
+        for (int i = 0; i < n; ++i) dst[i] = start + (static_cast<double>(i + 1) * d) / n;
     }
 
 private:

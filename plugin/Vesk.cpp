@@ -75,6 +75,7 @@ Vesk::Vesk(const iplug::InstanceInfo& info)
     // every value differs from the first values read
     paramValues.fill(std::numeric_limits<double>::quiet_NaN());
     initializeParams();
+    for (int i = 0; i < ParamCount; ++i) params[i] = GetParam(i);
     mMakeGraphicsFunc = [this] { return createEditorGraphics(); };
     initializeLayout();
     outputClipper.setCeilingDb(12.0);
@@ -246,18 +247,17 @@ void Vesk::ProcessBlock(iplug::sample** inputs, iplug::sample** outputs, int nFr
 
 const Vesk::BlockSettings& Vesk::settingsForBlock() {
     if (restartPending.exchange(false, std::memory_order_acquire)) restart();
+    const ParamValues values = currentParamValues();
+    if (values == paramValues) return settings;
     const BlockSettings before = settings;
-    readParamValues(currentParamValues());
+    readParamValues(values);
     applyFilterChanges(before);
     return settings;
 }
 
 Vesk::ParamValues Vesk::currentParamValues() const {
     ParamValues values;
-    for (int i = 0; i < ParamCount; ++i) {
-        const iplug::IParam* param = GetParam(i);
-        values[i] = param ? param->Value() : 0.0;
-    }
+    for (int i = 0; i < ParamCount; ++i) values[i] = params[i]->Value();
     return values;
 }
 
@@ -274,6 +274,7 @@ void Vesk::restart() {
         f.setSampleRate(sampleRate);
         f.setCutoff(settings.cutoff);
         f.setResonance(settings.resonance);
+        f.setMode(settings.filterMode);
         f.clearState();
     }
     dcBlocker.clearState();
@@ -446,14 +447,13 @@ void Vesk::silenceDeclick(int ord, double* X, int j, int n) {
 void Vesk::mixWetAndDry(const BlockSettings& s, double* const* dry, double* const* wet, int nch, int n) {
     // the wet signal takes its gain and polarity; the dry copy is the untouched input, scaled as it is added
     double* gains = scratchBuffers[1].getChanPtr(0);
-    const auto count = static_cast<std::size_t>(n);
     if (!wetGain.moving()) {
         const double g = s.polarity * wetGain.to();
         for (int c = 0; c < nch; ++c) {
             for (int i = 0; i < n; ++i) wet[c][i] *= g;
         }
     } else {
-        wetGain.fillLinear(gains, count, s.polarity);
+        wetGain.fillLinear(gains, n, s.polarity);
         for (int c = 0; c < nch; ++c) {
             for (int i = 0; i < n; ++i) wet[c][i] *= gains[i];
         }
@@ -464,7 +464,7 @@ void Vesk::mixWetAndDry(const BlockSettings& s, double* const* dry, double* cons
             for (int i = 0; i < n; ++i) wet[c][i] += dry[c][i] * g;
         }
     } else {
-        dryGain.fillLinear(gains, count, 1.0);
+        dryGain.fillLinear(gains, n, 1.0);
         for (int c = 0; c < nch; ++c) {
             for (int i = 0; i < n; ++i) wet[c][i] += dry[c][i] * gains[i];
         }

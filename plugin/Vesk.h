@@ -215,6 +215,9 @@ private:
     std::atomic<double> reportedOrder{kNotReported};
     std::atomic<double> reportedMixMode{kNotReported};
 
+    // the framework's parameters, by index
+    std::array<const iplug::IParam*, ParamCount> params{};
+
     // audio thread
     const VectorKernels& kernels = VectorKernels::forThisProcessor();
     ParamValues paramValues{};
