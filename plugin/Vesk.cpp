@@ -246,7 +246,10 @@ void Vesk::ProcessBlock(iplug::sample** inputs, iplug::sample** outputs, int nFr
 }
 
 const Vesk::BlockSettings& Vesk::settingsForBlock() {
-    if (restartPending.exchange(false, std::memory_order_acquire)) restart();
+    // a plain look first: the exchange, a locked instruction, only when a restart waits
+    if (restartPending.load(std::memory_order_relaxed) &&
+        restartPending.exchange(false, std::memory_order_acquire))
+        restart();
     const ParamValues values = currentParamValues();
     if (values == paramValues) return settings;
     const BlockSettings before = settings;
