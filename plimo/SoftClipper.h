@@ -1,6 +1,8 @@
 // Soft clipper with a parabolic knee below a ceiling, over any number of channels.
 #pragma once
 
+#include "plimo/ScalarLanes.h"
+
 #include <cmath>
 #include <cstddef>
 
@@ -22,14 +24,17 @@ public:
     }
 
     // Below the threshold a sample passes; the parabola meets it there with slope 1 and reaches the
-    // ceiling at the clip point with slope 0.
-    double clip(double x) const noexcept {
-        const double sign = x < 0.0 ? -1.0 : 1.0;
-        const double m = sign * x;
-        if (m <= threshold) return x;
-        if (m > clipPoint) return sign * ceiling;
-        const double d = m - clipPoint;
-        return sign * (ceiling + curve * (d * d));
+    // ceiling at the clip point with slope 0. A NaN passes as a NaN.
+    double clip(double x) const noexcept { return clip<ScalarLanes>(x); }
+
+    // The same curve over the lanes of a vector kernel (lane types as ScalarLanes).
+    template <class L> [[gnu::always_inline]] inline typename L::V clip(typename L::V x) const noexcept {
+        const auto sign = L::select(L::less(x, L::set1(0.0)), L::set1(-1.0), L::set1(1.0));
+        const auto m = L::mul(sign, x);
+        const auto d = L::sub(m, L::set1(clipPoint));
+        const auto knee = L::mul(sign, L::add(L::set1(ceiling), L::mul(L::set1(curve), L::mul(d, d))));
+        const auto clipped = L::select(L::less(L::set1(clipPoint), m), L::mul(sign, L::set1(ceiling)), knee);
+        return L::select(L::lessEqual(m, L::set1(threshold)), x, clipped);
     }
 
     // Audio thread: clips numChannels arrays of numFrames samples in place.

@@ -1,22 +1,39 @@
 // One-channel resonant state-variable filter (trapezoidal form) with low-, high- and band-pass outputs.
 #pragma once
 
+#include "plimo/ScalarLanes.h"
 #include "plimo/SvfMode.h"
 
-#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <numbers>
 
 class StateVariableFilter {
 public:
-    // Coefficient rule. The cutoff is limited to 0.9999 x half the sample rate so g stays finite.
-    static double gainFor(double sampleRate, double cutoff) noexcept {
-        return std::tan(std::min(sampleRate * 0.9999 * 0.5, cutoff) * std::numbers::pi / sampleRate);
+    // Coefficient rule, over doubles or the lanes of a vector kernel (lane types as ScalarLanes). The
+    // cutoff is limited to 0.9999 x half the sample rate so g stays finite.
+    template <class L>
+    [[gnu::always_inline]] static inline typename L::V gainFor(typename L::V sampleRate,
+                                                               typename L::V cutoff) noexcept {
+        const auto limit = L::mul(L::mul(sampleRate, L::set1(0.9999)), L::set1(0.5));
+        return L::tan(L::div(L::mul(L::minOf(cutoff, limit), L::set1(std::numbers::pi)), sampleRate));
     }
-    static double dampingFor(double resonance) noexcept { return (1.0 - resonance) * 4.0; }
+    template <class L>
+    [[gnu::always_inline]] static inline typename L::V dampingFor(typename L::V resonance) noexcept {
+        return L::mul(L::sub(L::set1(1.0), resonance), L::set1(4.0));
+    }
+    template <class L>
+    [[gnu::always_inline]] static inline typename L::V normFor(typename L::V damping,
+                                                               typename L::V gain) noexcept {
+        const auto one = L::set1(1.0);
+        return L::div(one, L::add(L::add(L::mul(damping, gain), one), L::mul(gain, gain)));
+    }
+    static double gainFor(double sampleRate, double cutoff) noexcept {
+        return gainFor<ScalarLanes>(sampleRate, cutoff);
+    }
+    static double dampingFor(double resonance) noexcept { return dampingFor<ScalarLanes>(resonance); }
     static double normFor(double damping, double gain) noexcept {
-        return 1.0 / (damping * gain + 1.0 + gain * gain);
+        return normFor<ScalarLanes>(damping, gain);
     }
 
     // One filter step on the given states; returns the output that mode selects.

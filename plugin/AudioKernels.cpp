@@ -16,56 +16,17 @@ inline double compressOne(double x, double A, double invA, double norm) noexcept
     return std::signbit(x) ? -y : y;
 }
 
-// Four lanes where the processor has AVX2 and FMA (SLEEF's AVX2 functions need both), else two.
-bool detectAvx2() noexcept {
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
-}
-const bool useAvx2 = detectAvx2();
-
 } // namespace
 
-void aLawCompressVector(double* samples, double A, std::size_t count) noexcept {
-    if (useAvx2) {
-        lanes::avx2::aLawCompress(samples, A, count);
-    } else {
-        lanes::aLawCompress<Sse2Lanes>(samples, A, count);
-    }
-}
+const VectorKernels kSse2Kernels = {
+    lanes::aLawCompress<Sse2Lanes>,    lanes::aLawCompressRamped<Sse2Lanes>,
+    lanes::svfCoefficients<Sse2Lanes>, lanes::differenceStages<Sse2Lanes>,
+    lanes::softClip<Sse2Lanes>,
+};
 
-void aLawCompressRampedVector(double* samples, std::size_t count, double a, double b) noexcept {
-    if (a == b) {
-        aLawCompressVector(samples, b, count);
-    } else if (useAvx2) {
-        lanes::avx2::aLawCompressRamped(samples, count, a, b);
-    } else {
-        lanes::aLawCompressRamped<Sse2Lanes>(samples, count, a, b);
-    }
-}
-
-void svfCoefficients(double* g, double* k, double* h, std::size_t m, double fs) noexcept {
-    if (useAvx2) {
-        lanes::avx2::svfCoefficients(g, k, h, m, fs);
-    } else {
-        lanes::svfCoefficients<Sse2Lanes>(g, k, h, m, fs);
-    }
-}
-
-void differenceStages(double* x, std::size_t n, double* memory, int ord) noexcept {
-    if (useAvx2) {
-        lanes::avx2::differenceStages(x, n, memory, ord);
-    } else {
-        lanes::differenceStages<Sse2Lanes>(x, n, memory, ord);
-    }
-}
-
-void softClipInto(const SoftClipper& clipper, const double* src, double* dst, std::size_t n) noexcept {
-    const double c = clipper.ceiling, a = clipper.curve, x1 = clipper.clipPoint, t = clipper.threshold;
-    if (useAvx2) {
-        lanes::avx2::softClip(src, dst, n, c, a, x1, t);
-    } else {
-        lanes::softClip<Sse2Lanes>(src, dst, n, c, a, x1, t);
-    }
+const VectorKernels& VectorKernels::forThisProcessor() noexcept {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma") ? kAvx2Kernels : kSse2Kernels;
 }
 
 void aLawCompress(double* samples, double A, std::size_t count) noexcept {

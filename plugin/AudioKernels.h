@@ -1,4 +1,5 @@
-// Sample loops of the audio path: the A-law compander, its ramped form and the smootherstep ramp.
+// Sample loops of the audio path: the A-law compander, the difference stages, the filter coefficients,
+// the soft clipper and the smootherstep ramp.
 #pragma once
 
 #include "plimo/SoftClipper.h"
@@ -15,24 +16,30 @@ void aLawCompress(double* samples, double A, std::size_t count) noexcept;
 // so the last sample is at b. a == b is one block at b.
 void aLawCompressRamped(double* samples, std::size_t count, double a, double b) noexcept;
 
-// The same two with SLEEF's vectorised logarithm (within a few units in the last place of the C
-// library's), two or four samples at a time: for the stages after the derivative section.
-void aLawCompressVector(double* samples, double A, std::size_t count) noexcept;
-void aLawCompressRampedVector(double* samples, std::size_t count, double a, double b) noexcept;
-
-// Coefficients of a filter whose cutoff and resonance move sample by sample: on entry g holds the
-// cutoffs and k the resonances of m samples; on return g, k and h hold the filter's coefficients for
-// them by the coefficient rule, with SLEEF's vectorised tangent.
-void svfCoefficients(double* g, double* k, double* h, std::size_t m, double fs) noexcept;
-
-// ord difference stages over n samples in place: stage k gives x[i] - x[i-1] of its input, and
-// x[0] - memory[k]; memory[k] keeps the input's last sample for the next block. n = 0 does nothing.
-void differenceStages(double* x, std::size_t n, double* memory, int ord) noexcept;
-
-// SoftClipper::clip of the clipper's settings over n samples from src into dst, several at a time; dst
-// may be src or memory that src's samples came from.
-void softClipInto(const SoftClipper& clipper, const double* src, double* dst, std::size_t n) noexcept;
-
 // dst[i] = a + (b - a) c^3 (c (6c - 15) + 10), c = i / (m - 1): from a at the first frame to b at
 // the last. No frames: nothing; one frame: b.
 void fillSmootherstep(double* dst, std::size_t m, double a, double b) noexcept;
+
+// The vectorised kernels of one lane width (LaneKernels.h), two or four samples at a time with SLEEF's
+// logarithm and tangent (within a few units in the last place of the C library's).
+struct VectorKernels {
+    // The two compander loops above, for the stages after the derivative section.
+    void (*aLawCompress)(double* samples, double A, std::size_t count) noexcept;
+    void (*aLawCompressRamped)(double* samples, std::size_t count, double a, double b) noexcept;
+    // Coefficients of a filter whose cutoff and resonance move sample by sample: on entry g holds the
+    // cutoffs and k the resonances of m samples; on return g, k and h hold the filter's coefficients.
+    void (*svfCoefficients)(double* g, double* k, double* h, std::size_t m, double fs) noexcept;
+    // ord difference stages over n samples in place: stage k gives x[i] - x[i-1] of its input, and
+    // x[0] - memory[k]; memory[k] keeps the input's last sample for the next block. n = 0 does nothing.
+    void (*differenceStages)(double* x, std::size_t n, double* memory, int ord) noexcept;
+    // The clipper's curve over n samples from src into dst; dst may be src or memory that src's samples
+    // came from.
+    void (*softClip)(const SoftClipper& clipper, const double* src, double* dst, std::size_t n) noexcept;
+
+    // Four lanes where the processor has AVX2 and FMA (SLEEF's AVX2 functions need both), else two.
+    static const VectorKernels& forThisProcessor() noexcept;
+};
+
+extern const VectorKernels kSse2Kernels;
+// Only where the processor has AVX2 and FMA.
+extern const VectorKernels kAvx2Kernels;

@@ -3,6 +3,9 @@
 // depends only on its own input, never on its position in the block.
 #pragma once
 
+#include "plimo/SoftClipper.h"
+#include "plimo/StateVariableFilter.h"
+
 #include <cstddef>
 
 namespace lanes {
@@ -61,6 +64,10 @@ template <class L> void aLawCompress(double* samples, double A, std::size_t coun
 }
 
 template <class L> void aLawCompressRamped(double* samples, std::size_t count, double a, double b) noexcept {
+    if (a == b) {
+        aLawCompress<L>(samples, b, count);
+        return;
+    }
     using V = typename L::V;
     const V va = L::set1(a);
     const V d = L::set1(b - a);
@@ -73,22 +80,18 @@ template <class L> void aLawCompressRamped(double* samples, std::size_t count, d
     });
 }
 
-// Per sample: k = (1 - res) 4, g = tan(min(fs 0.9999 0.5, fc) pi / fs), h = 1 / (g k + 1 + g g).
-// fc and res are read from g and k, which they may share memory with.
+// StateVariableFilter's coefficient rule per sample: fc and res are read from g and k, which they may
+// share memory with.
 template <class L> void svfCoefficients(double* g, double* k, double* h, std::size_t m, double fs) noexcept {
     using V = typename L::V;
     constexpr std::size_t W = L::kWidth;
-    const V limit = L::set1(fs * 0.9999 * 0.5);
-    const V pi = L::set1(3.141592653589793);
     const V vfs = L::set1(fs);
-    const V one = L::set1(1.0);
-    const V four = L::set1(4.0);
     auto lanes = [&](double* pg, double* pk, double* ph) noexcept {
-        const V kk = L::mul(L::sub(one, L::load(pk)), four);
-        const V gg = L::tan(L::div(L::mul(L::minOf(L::load(pg), limit), pi), vfs));
+        const V kk = StateVariableFilter::dampingFor<L>(L::load(pk));
+        const V gg = StateVariableFilter::gainFor<L>(vfs, L::load(pg));
         L::store(pk, kk);
         L::store(pg, gg);
-        L::store(ph, L::div(one, L::add(L::add(L::mul(gg, kk), one), L::mul(gg, gg))));
+        L::store(ph, StateVariableFilter::normFor<L>(kk, gg));
     };
     std::size_t i = 0;
     for (; i + W <= m; i += W) lanes(g + i, k + i, h + i);
@@ -126,42 +129,19 @@ template <class L> void differenceStages(double* x, std::size_t n, double* memor
     }
 }
 
-// The soft clipper's curve from src into dst (which may be the same memory or a host buffer): x where
-// |x| <= t, s c beyond x1, else s (c + a (|x| - x1)^2), with s = -1 for x < 0 and +1 otherwise; a NaN
-// passes as a NaN.
+// The soft clipper's curve from src into dst (which may be the same memory or a host buffer).
 template <class L>
-void softClip(const double* src, double* dst, std::size_t n, double c, double a, double x1,
-              double t) noexcept {
-    using V = typename L::V;
+void softClip(const SoftClipper& settings, const double* src, double* dst, std::size_t n) noexcept {
     constexpr std::size_t W = L::kWidth;
-    const V zero = L::set1(0.0), plus = L::set1(1.0), minus = L::set1(-1.0);
-    const V vc = L::set1(c), va = L::set1(a), vx1 = L::set1(x1), vt = L::set1(t);
-    auto lanes = [&](V x) noexcept {
-        const V sign = L::select(L::less(x, zero), minus, plus);
-        const V m = L::mul(sign, x);
-        const V d = L::sub(m, vx1);
-        const V knee = L::mul(sign, L::add(vc, L::mul(va, L::mul(d, d))));
-        const V clipped = L::select(L::less(vx1, m), L::mul(sign, vc), knee);
-        return L::select(L::lessEqual(m, vt), x, clipped);
-    };
+    const SoftClipper clipper = settings; // a copy the stores into dst cannot reach
     std::size_t i = 0;
-    for (; i + W <= n; i += W) L::store(dst + i, lanes(L::load(src + i)));
+    for (; i + W <= n; i += W) L::store(dst + i, clipper.clip<L>(L::load(src + i)));
     if (i < n) {
         double tmp[W] = {};
         for (std::size_t k = 0; i + k < n; ++k) tmp[k] = src[i + k];
-        L::store(tmp, lanes(L::load(tmp)));
+        L::store(tmp, clipper.clip<L>(L::load(tmp)));
         for (std::size_t k = 0; i + k < n; ++k) dst[i + k] = tmp[k];
     }
 }
-
-// The AVX2 instances, built in their own translation unit.
-namespace avx2 {
-void softClip(const double* src, double* dst, std::size_t n, double c, double a, double x1,
-              double t) noexcept;
-void differenceStages(double* x, std::size_t n, double* memory, int ord) noexcept;
-void aLawCompress(double* samples, double A, std::size_t count) noexcept;
-void aLawCompressRamped(double* samples, std::size_t count, double a, double b) noexcept;
-void svfCoefficients(double* g, double* k, double* h, std::size_t m, double fs) noexcept;
-} // namespace avx2
 
 } // namespace lanes

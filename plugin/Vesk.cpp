@@ -4,16 +4,16 @@
 #include "plimo/BuildInfo.h"
 #include "plimo/midi_cc/mapper_serializer.h"
 #include "plog/Log.h"
-#include "plugin/AudioKernels.h"
 #include "plugin/VeskIdentity.h"
 
 #include <algorithm>
 #include <cmath>
 #include <limits>
 
-std::atomic<std::uint64_t> instanceCounter{0};
-
 namespace {
+
+// Instances constructed in this module so far; the next instance's number.
+std::atomic<std::uint64_t> instanceCounter{0};
 
 iplug::Config makeConfig() {
     iplug::Config c;
@@ -45,7 +45,6 @@ iplug::Config makeConfig() {
     return c;
 }
 
-constexpr double kEmptyCacheValue = std::numeric_limits<double>::max();
 constexpr double kReferenceRate = 48000.0;
 
 // The rate the processing can work at: the framework's when it is a positive finite number, else the
@@ -66,21 +65,17 @@ double clampSample(double v, double lo, double hi) {
 
 Vesk::Vesk(const iplug::InstanceInfo& info)
     : iplug::PluginBase(info, makeConfig()),
-      instanceNumber(instanceCounter.load()),
+      instanceNumber(instanceCounter.fetch_add(1)),
       logger([this] { return instanceNumber; }, [this] { return blockCounter.load(); }),
       hostInfo(this, &Vesk::requestUIRefresh),
-      ccMediator(this),
-      compAmntMaxA(40000.0),
-      compAmntExponent(std::log10(40000.0)),
-      compAmntFloor(0.1),
-      stageMemory{},
-      lastOutput{} {
-    ++instanceCounter;
+      ccMediator(this) {
     setPlugProduct(GetAPIStr());
     logBuildInfo();
     shapeScratch(scratchBuffers, wetBuffer, filterScratch, kScratchFrames);
-    resetParamValueCache();
+    // every value differs from the first values read
+    paramValues.fill(std::numeric_limits<double>::quiet_NaN());
     initializeParams();
+    for (int i = 0; i < ParamCount; ++i) params[i] = GetParam(i);
     mMakeGraphicsFunc = [this] { return createEditorGraphics(); };
     initializeLayout();
     outputClipper.setCeilingDb(12.0);
@@ -162,144 +157,31 @@ void Vesk::initializeParams() {
     GetParam(ParamWet)->InitDouble("wet", 0.5, 0.0, 1.0, 0.001, "", 0, "", IParam::ShapeLinear());
 }
 
-// ---------------------------------------------------------------- parameter side
+// ---------------------------------------------------------------- parameters
 
-double Vesk::compressionAmountToA(double x) const {
-    return compAmntMaxA * std::pow(compAmntFloor + (1.0 - compAmntFloor) * x, compAmntExponent);
+double Vesk::compressionAmountToA(double x) {
+    const double exponent = std::log10(40000.0);
+    return 40000.0 * std::pow(0.1 + (1.0 - 0.1) * x, exponent);
 }
-
-void Vesk::resetParamValueCache() { paramValueCache.fill(kEmptyCacheValue); }
 
 void Vesk::OnParamChange(int paramIdx, iplug::ParamChangeSource, int) {
     if (paramIdx < 0 || paramIdx >= ParamCount) {
         PLOGD << "unknown param idx: " << paramIdx;
         return;
     }
-    pendingParams.post(1u << paramIdx);
-    pendingParams.drain([this](std::uint32_t bits) { applyParamChanges(bits); });
-}
-
-void Vesk::applyParamChanges(std::uint32_t bits) {
-    if (bits & kCacheResetBit) resetParamValueCache();
-    for (int i = 0; i < ParamCount; ++i) {
-        if (bits & (1u << i)) applyParamChange(i);
-    }
-}
-
-void Vesk::applyParamChange(int paramIdx) {
+    if (paramIdx != ParamOrder && paramIdx != ParamMixMode) return;
+    std::atomic<double>& reported = paramIdx == ParamOrder ? reportedOrder : reportedMixMode;
     const double v = GetParam(paramIdx)->Value();
-    if (v == paramValueCache[paramIdx]) return;
-    paramValueCache[paramIdx] = v;
-
-    switch (paramIdx) {
-    case ParamCompressionAmnt:
-        compressionAmount = v;
-        updateSplitCompanderTargets();
-        updateExtraCompanderTarget();
-        break;
-    case ParamCompStages:
-        compStagesX2 = (v != 0.0);
-        updateExtraCompanderTarget();
-        break;
-    case ParamSoftness:
-        softness = v;
-        updateSplitCompanderTargets();
-        break;
-    case ParamOrder:
-        if (order >= 0 && v < 0.0) raiseRequest(kRequestDcClear);
-        softnessInverted = (v <= 0.0);
-        updateSplitCompanderTargets();
-        order = static_cast<int>(v);
-        updatePolarityFactor();
-        uiRefreshPending.store(true);
-        break;
-    case ParamMixMode: {
-        const int m = static_cast<int>(v);
-        if (m != mixMode) {
-            mixMode = m;
-            updateGainTargets();
-        }
-        uiRefreshPending.store(true);
-        break;
-    }
-    case ParamMix:
-        mixValue = v;
-        updateGainTargets();
-        break;
-    case ParamDry:
-        dryValue = v;
-        updateGainTargets();
-        break;
-    case ParamWet:
-        wetValue = v;
-        updateGainTargets();
-        break;
-    case ParamWetPolarity:
-        wetPolarity = static_cast<int>(v);
-        updatePolarityFactor();
-        break;
-    case ParamDebrick: debrick = v; break;
-    case ParamFltHz: cutoffTarget = v; break;
-    case ParamFltRes: resonanceTarget = v * 0.99; break;
-    case ParamFltPassType:
-        svfMode = static_cast<int>(v == 0.0   ? SvfMode::LowPass
-                                   : v == 1.0 ? SvfMode::BandPass
-                                              : SvfMode::HighPass);
-        if (!(filterMix == 0.0 && filterMixTarget == 0.0)) raiseRequest(kRequestFilterMode);
-        break;
-    case ParamFltPosition:
-        filterPosition = static_cast<int>(v);
-        if (filterPosition == static_cast<int>(FilterPosition::PostDelta)) raiseRequest(kRequestFilterClear);
-        break;
-    case ParamFltMix:
-        if (filterMix == 0.0 && v > 0.0) {
-            reinitValues.cutoff = cutoffTarget.load();
-            reinitValues.resonance = resonanceTarget.load();
-            raiseRequest(kRequestFilterReinit);
-        }
-        filterMixTarget = v;
-        break;
-    default: break;
-    }
+    if (reported.exchange(v) != v) uiRefreshPending.store(true);
 }
-
-void Vesk::updateSplitCompanderTargets() {
-    const double w = softnessInverted ? 1.0 - softness : softness.load();
-    aPostTarget = compressionAmountToA(compressionAmount * w);
-    aPreTarget = compressionAmountToA(compressionAmount * (1.0 - w));
-}
-
-void Vesk::updateExtraCompanderTarget() {
-    aExtraTarget = compStagesX2 ? compressionAmountToA(compressionAmount) : 1.0;
-}
-
-void Vesk::updateGainTargets() {
-    if (mixMode == static_cast<int>(MixMode::Joint)) {
-        dryGainTarget = 1.0 - mixValue;
-        wetGainTarget = mixValue.load();
-    } else {
-        dryGainTarget = dryValue.load();
-        wetGainTarget = wetValue.load();
-    }
-}
-
-void Vesk::updatePolarityFactor() {
-    switch (static_cast<WetPolarity>(wetPolarity.load())) {
-    case WetPolarity::Auto: polarityFactor = order < 2 ? 1.0 : -1.0; break;
-    case WetPolarity::Minus: polarityFactor = -1.0; break;
-    default: polarityFactor = 1.0; break;
-    }
-}
-
-void Vesk::raiseRequest(std::uint32_t request) { requests.fetch_or(request, std::memory_order_release); }
 
 // ---------------------------------------------------------------- lifecycle
 
 void Vesk::ResetProcessing() {
     // the host announces its largest block before the restart (processing setup, activation)
     prepareScratch();
-    pendingParams.post(kCacheResetBit);
-    pendingParams.drain([this](std::uint32_t bits) { applyParamChanges(bits); });
+    reportedOrder.store(kNotReported);
+    reportedMixMode.store(kNotReported);
 
     hostInfo.updateHostTime();
     hostInfo.updateSampleRate();
@@ -307,24 +189,14 @@ void Vesk::ResetProcessing() {
     hostInfo.raiseSampleRateChanged();
     hostInfo.raiseBufSizeChanged();
 
-    const double fromFramework = GetSampleRate();
-    if (!(std::isfinite(fromFramework) && fromFramework > 0.0)) {
-        PLOGW << "ResetProcessing: unusable sample rate " << fromFramework << ", keeping the last one";
+    const double rate = GetSampleRate();
+    if (!(std::isfinite(rate) && rate > 0.0)) {
+        PLOGW << "ResetProcessing: unusable sample rate " << rate << ", keeping the last one";
     }
-    resetValues.sampleRate = fromFramework;
-    resetValues.cutoff = cutoffTarget.load();
-    resetValues.resonance = resonanceTarget.load();
-    resetValues.dryGain = dryGainTarget.load();
-    resetValues.wetGain = wetGainTarget.load();
-    resetValues.aPre = aPreTarget.load();
-    resetValues.aPost = aPostTarget.load();
-    resetValues.aExtra = aExtraTarget.load();
-    resetValues.filterMix = filterMixTarget.load();
-    // the parameter side reads the filter mix (flt pass type, flt mix), so it snaps here already; the
-    // audio thread snaps it again when it carries out the restart, after any block that ran meanwhile
-    filterMix = filterMixTarget.load();
-    // a restart replaces every filter request made before it
-    requests.store(kRequestReset, std::memory_order_release);
+    const ParamValues values = currentParamValues();
+    for (int i = 0; i < ParamCount; ++i) restartValues[i].store(values[i], std::memory_order_relaxed);
+    restartSampleRate.store(rate, std::memory_order_relaxed);
+    restartPending.store(true, std::memory_order_release);
 
     uiRefreshPending.store(true);
 }
@@ -340,91 +212,25 @@ void Vesk::OnActivationChange(bool) { PollUIRefresh(); }
 
 void Vesk::requestUIRefresh() { uiRefreshPending.store(true); }
 
-
 // ---------------------------------------------------------------- audio thread
 
-void Vesk::carryOutRequests() {
-    const std::uint32_t r = requests.exchange(0, std::memory_order_acquire);
-    if (r == 0) return;
-    if (r & kRequestReset) {
-        dspSampleRate = usableSampleRate(resetValues.sampleRate, dspSampleRate);
-        dryGain = resetValues.dryGain;
-        wetGain = resetValues.wetGain;
-        for (auto& ch : stageMemory) std::fill(std::begin(ch), std::end(ch), 0.0);
-        std::fill(std::begin(lastOutput), std::end(lastOutput), 0.0);
-        aPre = resetValues.aPre;
-        aPost = resetValues.aPost;
-        aExtra = resetValues.aExtra;
-        filterMix = resetValues.filterMix.load();
-        declickPending = true;
-        for (auto& f : filters) {
-            f.setSampleRate(dspSampleRate);
-            f.setCutoff(resetValues.cutoff);
-            f.setResonance(resetValues.resonance);
-            f.setMode(static_cast<SvfMode>(svfMode.load()));
-            f.clearState();
-        }
-        dcBlocker.clearState();
-        dcBlocker.setSampleRate(dspSampleRate);
-    }
-    if (r & kRequestFilterReinit) {
-        for (auto& f : filters) {
-            f.setCutoff(reinitValues.cutoff);
-            f.setResonance(reinitValues.resonance);
-            f.setMode(static_cast<SvfMode>(svfMode.load()));
-            f.clearState();
-        }
-    }
-    if (r & kRequestFilterMode) {
-        for (auto& f : filters) f.setMode(static_cast<SvfMode>(svfMode.load()));
-    }
-    if (r & kRequestFilterClear) {
-        for (auto& f : filters) f.clearState();
-    }
-    if (r & kRequestDcClear) dcBlocker.clearState();
-}
-
 void Vesk::ProcessBlock(iplug::sample** inputs, iplug::sample** outputs, int nFrames) {
-    // First the requests of other threads and one reading of every setting; then the chain, stage by
-    // stage over the channels, in a work copy of the inputs; then gains, dry mix, post-mix filter and
-    // clipper; the outputs are written last, so inputs that share memory with outputs stay intact until then.
+    // One block: settingsForBlock carries out a restart handed over, reads the parameter values once and
+    // applies what their changes do to the filters; takePreparedScratch takes larger buffers; then the
+    // block runs in pieces the buffers hold, each through processPiece with the same settings: a work copy
+    // of the inputs, processChannels (the chain stage by stage over the channels), mixWetAndDry, the
+    // post-mix filter, the clipper into the outputs (written last, so inputs that share memory with them
+    // stay intact until then), finishRamps and forgetNonFiniteMemories.
     iplug::ScopedFlushToZero flushToZero;
     plog::AudioThreadScope audioThread(instanceNumber, &blockCounter);
     const int n = std::max(nFrames, 0);
-    const auto frames = static_cast<std::uint64_t>(n);
-
-    carryOutRequests();
-    block.ord = std::clamp(order.load(), -1, kMaxOrder);
-    block.aPreTarget = aPreTarget;
-    block.aPostTarget = aPostTarget;
-    block.aExtraTarget = aExtraTarget;
-    block.compStagesX2 = compStagesX2;
-    block.debrick = debrick;
-    block.dryGainTarget = dryGainTarget;
-    block.wetGainTarget = wetGainTarget;
-    block.polarityFactor = polarityFactor;
-    block.filterPosition = filterPosition;
-    block.cutoffTarget = cutoffTarget;
-    block.resonanceTarget = resonanceTarget;
-    block.filterMix = filterMix.load();
-    block.filterMixTarget = filterMixTarget;
-
+    const BlockSettings& s = settingsForBlock();
     blockCounter.fetch_add(1);
-    hostInfo.updateBufSize(frames);
-    int nch = static_cast<int>(
-        std::min<std::uint64_t>({hostInfo.getInputChans(), hostInfo.getOutputChans(), kNumChans}));
-    // channels without memory are not processed
-    if (!inputs || !outputs) nch = 0;
-    for (int c = 0; c < nch; ++c) {
-        if (n > 0 && (!inputs[c] || !outputs[c])) nch = c;
-    }
-
-    // A block longer than the buffers runs in pieces that fit them, each as a block of its own but for
-    // the counter and the host information.
+    hostInfo.updateBufSize(static_cast<std::uint64_t>(n));
     takePreparedScratch();
     const int piece = static_cast<int>(
         std::min({scratchBuffers[0].getNumFrames(), wetBuffer.getNumFrames(), filterScratch.getNumFrames()}));
-    if (piece == 0) nch = 0;
+    const int nch = piece == 0 ? 0 : connectedChannels(inputs, outputs, n);
     int done = 0;
     do {
         const int m = std::min(n - done, piece);
@@ -434,84 +240,152 @@ void Vesk::ProcessBlock(iplug::sample** inputs, iplug::sample** outputs, int nFr
             in[c] = inputs[c] + done;
             out[c] = outputs[c] + done;
         }
-        processPiece(in, out, nch, m);
+        processPiece(s, in, out, nch, m);
         done += m;
     } while (done < n && piece > 0);
 }
 
-void Vesk::processPiece(double* const* inputs, double* const* outputs, int nch, int n) {
-    const int ord = block.ord;
-    const auto frames = static_cast<std::uint64_t>(n);
-    if (declickPending) PLOGD << "declickFront";
+const Vesk::BlockSettings& Vesk::settingsForBlock() {
+    // a plain look first: the exchange, a locked instruction, only when a restart waits
+    if (restartPending.load(std::memory_order_relaxed) &&
+        restartPending.exchange(false, std::memory_order_acquire))
+        restart();
+    const ParamValues values = currentParamValues();
+    if (values == paramValues) return settings;
+    const BlockSettings before = settings;
+    readParamValues(values);
+    applyFilterChanges(before);
+    return settings;
+}
 
+Vesk::ParamValues Vesk::currentParamValues() const {
+    ParamValues values;
+    for (int i = 0; i < ParamCount; ++i) values[i] = params[i]->Value();
+    return values;
+}
+
+void Vesk::restart() {
+    ParamValues values;
+    for (int i = 0; i < ParamCount; ++i) values[i] = restartValues[i].load(std::memory_order_relaxed);
+    readParamValues(values);
+    sampleRate = usableSampleRate(restartSampleRate.load(std::memory_order_relaxed), sampleRate);
+    for (Ramp* r : {&aPre, &aPost, &aExtra, &dryGain, &wetGain, &filterMix}) r->jumpTo(r->to());
+    for (auto& ch : stageMemory) std::fill(std::begin(ch), std::end(ch), 0.0);
+    std::fill(std::begin(lastOutput), std::end(lastOutput), 0.0);
+    declickPending = true;
+    for (auto& f : filters) {
+        f.setSampleRate(sampleRate);
+        f.setCutoff(settings.cutoff);
+        f.setResonance(settings.resonance);
+        f.setMode(settings.filterMode);
+        f.clearState();
+    }
+    dcBlocker.clearState();
+    dcBlocker.setSampleRate(sampleRate);
+}
+
+void Vesk::readParamValues(const ParamValues& v) {
+    auto changed = [&](std::initializer_list<int> indexes) {
+        for (int i : indexes) {
+            if (v[i] != paramValues[i]) return true;
+        }
+        return false;
+    };
+    if (!changed({ParamCompressionAmnt, ParamCompStages, ParamSoftness, ParamOrder})) {
+        // the compander targets stay: they take a power each
+    } else {
+        const double comp = v[ParamCompressionAmnt];
+        const double w = v[ParamOrder] <= 0.0 ? 1.0 - v[ParamSoftness] : v[ParamSoftness];
+        aPost.setTarget(compressionAmountToA(comp * w));
+        aPre.setTarget(compressionAmountToA(comp * (1.0 - w)));
+        aExtra.setTarget(v[ParamCompStages] != 0.0 ? compressionAmountToA(comp) : 1.0);
+    }
+    paramValues = v;
+
+    BlockSettings& s = settings;
+    s.order = std::clamp(static_cast<int>(v[ParamOrder]), -1, kMaxOrder);
+    s.compStagesX2 = v[ParamCompStages] != 0.0;
+    s.debrick = v[ParamDebrick];
+    if (static_cast<MixMode>(static_cast<int>(v[ParamMixMode])) == MixMode::Joint) {
+        dryGain.setTarget(1.0 - v[ParamMix]);
+        wetGain.setTarget(v[ParamMix]);
+    } else {
+        dryGain.setTarget(v[ParamDry]);
+        wetGain.setTarget(v[ParamWet]);
+    }
+    switch (static_cast<WetPolarity>(static_cast<int>(v[ParamWetPolarity]))) {
+    case WetPolarity::Auto: s.polarity = s.order < 2 ? 1.0 : -1.0; break;
+    case WetPolarity::Minus: s.polarity = -1.0; break;
+    default: s.polarity = 1.0; break;
+    }
+    s.filterPosition = static_cast<int>(v[ParamFltPosition]);
+    const double passType = v[ParamFltPassType];
+    s.filterMode = passType == 0.0   ? SvfMode::LowPass
+                   : passType == 1.0 ? SvfMode::BandPass
+                                     : SvfMode::HighPass;
+    s.cutoff = v[ParamFltHz];
+    s.resonance = v[ParamFltRes] * 0.99;
+    filterMix.setTarget(v[ParamFltMix]);
+}
+
+void Vesk::applyFilterChanges(const BlockSettings& before) {
+    const BlockSettings& s = settings;
+    if (before.order >= 0 && s.order < 0) dcBlocker.clearState();
+    const auto postDelta = static_cast<int>(FilterPosition::PostDelta);
+    const bool toPostDelta = before.filterPosition != postDelta && s.filterPosition == postDelta;
+    // a filter resting at mix 0 keeps its mode; the filter mix rising from 0 starts it afresh at its targets
+    const bool resting = filterMix.from() == 0.0 && filterMix.to() == 0.0;
+    const bool reinit = filterMix.from() == 0.0 && filterMix.to() > 0.0;
+    for (auto& f : filters) {
+        if (!resting) f.setMode(s.filterMode);
+        if (reinit) {
+            f.setCutoff(s.cutoff);
+            f.setResonance(s.resonance);
+        }
+        if (reinit || toPostDelta) f.clearState();
+    }
+}
+
+int Vesk::connectedChannels(iplug::sample** inputs, iplug::sample** outputs, int n) const {
+    if (!inputs || !outputs) return 0;
+    const int nch = static_cast<int>(
+        std::min<std::uint64_t>({hostInfo.getInputChans(), hostInfo.getOutputChans(), kNumChans}));
+    // channels without memory are not processed
+    for (int c = 0; c < nch; ++c) {
+        if (n > 0 && (!inputs[c] || !outputs[c])) return c;
+    }
+    return nch;
+}
+
+void Vesk::processPiece(const BlockSettings& s, double* const* inputs, double* const* outputs, int nch,
+                        int n) {
+    if (declickPending) PLOGD << "declickFront";
     double* wet[kNumChans] = {wetBuffer.getChanPtr(0), wetBuffer.getChanPtr(1)};
     for (int c = 0; c < nch; ++c) std::copy_n(inputs[c], n, wet[c]);
-
-    const double debrickGain = (ord >= 1 && block.debrick > 0.0)
-                                   ? block.debrick / std::ldexp(1.0, ord) + (1.0 - block.debrick)
-                                   : 1.0;
-    const double sampleRateGain =
-        dspSampleRate == kReferenceRate ? 1.0 : std::pow(dspSampleRate / kReferenceRate, ord);
-
-    processChannels(wet, nch, n, debrickGain, sampleRateGain);
-
+    processChannels(s, wet, nch, n);
     declickPending = false;
-    aPre = block.aPreTarget;
-    aPost = block.aPostTarget;
-    aExtra = block.aExtraTarget;
-
-    const double p = block.polarityFactor;
-    double* ramp = scratchBuffers[1].getChanPtr(0);
-    if (wetGain == block.wetGainTarget) {
-        const double g = p * wetGain;
-        for (int c = 0; c < nch; ++c) {
-            for (int i = 0; i < n; ++i) wet[c][i] *= g;
-        }
-    } else {
-        const double from = p * wetGain;
-        const double d = p * block.wetGainTarget - p * wetGain;
-        for (int i = 0; i < n; ++i) ramp[i] = from + (static_cast<double>(i + 1) * d) / n;
-        for (int c = 0; c < nch; ++c) {
-            for (int i = 0; i < n; ++i) wet[c][i] *= ramp[i];
-        }
-        wetGain = block.wetGainTarget;
-    }
-    // the dry copy is the untouched input, scaled as it is added
-    if (dryGain == block.dryGainTarget) {
-        const double g = dryGain;
-        for (int c = 0; c < nch; ++c) {
-            const double* dry = inputs[c];
-            for (int i = 0; i < n; ++i) wet[c][i] += dry[i] * g;
-        }
-    } else {
-        const double d = block.dryGainTarget - dryGain;
-        for (int i = 0; i < n; ++i) ramp[i] = dryGain + (static_cast<double>(i + 1) * d) / n;
-        for (int c = 0; c < nch; ++c) {
-            const double* dry = inputs[c];
-            for (int i = 0; i < n; ++i) wet[c][i] += dry[i] * ramp[i];
-        }
-        dryGain = block.dryGainTarget;
-    }
-
-    applyFilterAtStage(static_cast<int>(FilterPosition::PostMix), wet, nch, n);
-    filterMix = block.filterMixTarget;
-    block.filterMix = block.filterMixTarget; // a following piece starts where this one ended
-
+    mixWetAndDry(s, inputs, wet, nch, n);
+    applyFilterAtStage(s, FilterPosition::PostMix, wet, nch, n);
     // the output clipper writes the outputs
-    for (int c = 0; c < nch; ++c) softClipInto(outputClipper, wet[c], outputs[c], frames);
-
+    for (int c = 0; c < nch; ++c)
+        kernels.softClip(outputClipper, wet[c], outputs[c], static_cast<std::size_t>(n));
+    finishRamps();
     forgetNonFiniteMemories();
 }
 
-void Vesk::processChannels(double* const* X, int nch, int n, double debrickGain, double sampleRateGain) {
+void Vesk::processChannels(const BlockSettings& s, double* const* X, int nch, int n) {
     // Stage by stage over the channels, each channel exactly as if it ran alone: the filter inserts then
     // run both channels' recursions in one loop.
-    const int ord = block.ord;
+    const int ord = s.order;
     const auto count = static_cast<std::size_t>(n);
+    const double debrickGain =
+        (ord >= 1 && s.debrick > 0.0) ? s.debrick / std::ldexp(1.0, ord) + (1.0 - s.debrick) : 1.0;
+    const double sampleRateGain =
+        sampleRate == kReferenceRate ? 1.0 : std::pow(sampleRate / kReferenceRate, ord);
     for (int j = 0; j < nch; ++j) {
-        aLawCompressRamped(X[j], count, aPre, block.aPreTarget);
+        aLawCompressRamped(X[j], count, aPre.from(), aPre.to());
         if (ord >= 1) {
-            differentiate(j, X[j], n, sampleRateGain);
+            differentiate(s, j, X[j], n, sampleRateGain);
         } else if (ord == 0) {
             if (n > 0) stageMemory[j][0] = X[j][n - 1];
         } else {
@@ -522,29 +396,29 @@ void Vesk::processChannels(double* const* X, int nch, int n, double debrickGain,
             for (int i = 0; i < n; ++i) X[j][i] *= debrickGain;
         }
     }
-    applyFilterAtStage(static_cast<int>(FilterPosition::PostDelta), X, nch, n);
-    for (int j = 0; j < nch; ++j) aLawCompressRampedVector(X[j], count, aPost, block.aPostTarget);
-    applyFilterAtStage(static_cast<int>(FilterPosition::PostComp), X, nch, n);
+    applyFilterAtStage(s, FilterPosition::PostDelta, X, nch, n);
+    for (int j = 0; j < nch; ++j) kernels.aLawCompressRamped(X[j], count, aPost.from(), aPost.to());
+    applyFilterAtStage(s, FilterPosition::PostComp, X, nch, n);
     for (int j = 0; j < nch; ++j) {
-        if (block.compStagesX2) {
-            aLawCompressRampedVector(X[j], count, aExtra, block.aExtraTarget);
+        // x1 keeps one A for the block
+        if (s.compStagesX2) {
+            kernels.aLawCompressRamped(X[j], count, aExtra.from(), aExtra.to());
         } else {
-            aLawCompressVector(X[j], aExtra, count);
+            kernels.aLawCompress(X[j], aExtra.from(), count);
         }
     }
-    applyFilterAtStage(static_cast<int>(FilterPosition::PostWet), X, nch, n);
+    applyFilterAtStage(s, FilterPosition::PostWet, X, nch, n);
 }
 
-void Vesk::differentiate(int j, double* X, int n, double sampleRateGain) {
-    const int ord = block.ord;
+void Vesk::differentiate(const BlockSettings& s, int j, double* X, int n, double sampleRateGain) {
     // a NaN memory counts as not 0
     const bool silent = n > 0 && X[0] == 0.0 && X[n - 1] == 0.0 && !(stageMemory[j][0] == 0.0);
-    differenceStages(X, static_cast<std::size_t>(n), stageMemory[j], ord);
+    kernels.differenceStages(X, static_cast<std::size_t>(n), stageMemory[j], s.order);
     if (sampleRateGain != 1.0) {
         for (int i = 0; i < n; ++i) X[i] *= sampleRateGain;
     }
-    if (declickPending) declickFront(X, n);
-    if (silent) silenceDeclick(X, j, n);
+    if (declickPending) declickFront(s.order, X, n);
+    if (silent) silenceDeclick(s.order, X, j, n);
 }
 
 void Vesk::integrate(int j, double* X, int n) {
@@ -552,13 +426,13 @@ void Vesk::integrate(int j, double* X, int n) {
     X[0] = X[0] + stageMemory[j][0];
     for (int i = 1; i < n; ++i) X[i] = X[i] + X[i - 1];
     stageMemory[j][0] = X[n - 1];
-    const double scale = 400.0 / dspSampleRate;
+    const double scale = 400.0 / sampleRate;
     for (int i = 0; i < n; ++i) X[i] *= scale;
     dcBlocker.process(X, static_cast<std::size_t>(n), j);
 }
 
-void Vesk::declickFront(double* X, int n) {
-    const int L = std::min(n - 1, block.ord);
+void Vesk::declickFront(int ord, double* X, int n) {
+    const int L = std::min(n - 1, ord);
     if (L < 0) {
         PLOGE << "declickFront len < 0!";
         return;
@@ -567,17 +441,45 @@ void Vesk::declickFront(double* X, int n) {
     for (int i = 0; i < L; ++i) X[i] = (static_cast<double>(i) / L) * clampSample(X[i], -c, c);
 }
 
-void Vesk::silenceDeclick(double* X, int j, int n) {
+void Vesk::silenceDeclick(int ord, double* X, int j, int n) {
     const double w = std::fabs(lastOutput[j]);
-    const int L = std::min(n, block.ord);
+    const int L = std::min(n, ord);
     for (int i = 0; i < L; ++i) X[i] = (1.0 - static_cast<double>(i) / L) * clampSample(X[i], -w, w);
 }
 
-void Vesk::applyFilterAtStage(int stage, double* const* X, int nch, int n) {
-    const double mix = block.filterMix;
-    const double mixTarget = block.filterMixTarget;
+void Vesk::mixWetAndDry(const BlockSettings& s, double* const* dry, double* const* wet, int nch, int n) {
+    // the wet signal takes its gain and polarity; the dry copy is the untouched input, scaled as it is added
+    double* gains = scratchBuffers[1].getChanPtr(0);
+    if (!wetGain.moving()) {
+        const double g = s.polarity * wetGain.to();
+        for (int c = 0; c < nch; ++c) {
+            for (int i = 0; i < n; ++i) wet[c][i] *= g;
+        }
+    } else {
+        wetGain.fillLinear(gains, n, s.polarity);
+        for (int c = 0; c < nch; ++c) {
+            for (int i = 0; i < n; ++i) wet[c][i] *= gains[i];
+        }
+    }
+    if (!dryGain.moving()) {
+        const double g = dryGain.to();
+        for (int c = 0; c < nch; ++c) {
+            for (int i = 0; i < n; ++i) wet[c][i] += dry[c][i] * g;
+        }
+    } else {
+        dryGain.fillLinear(gains, n, 1.0);
+        for (int c = 0; c < nch; ++c) {
+            for (int i = 0; i < n; ++i) wet[c][i] += dry[c][i] * gains[i];
+        }
+    }
+}
+
+void Vesk::applyFilterAtStage(const BlockSettings& s, FilterPosition stage, double* const* X, int nch,
+                              int n) {
+    const double mix = filterMix.from();
+    const double mixTarget = filterMix.to();
     if (mix == 0.0 && mixTarget == 0.0) return;
-    if (block.filterPosition != stage) return;
+    if (s.filterPosition != static_cast<int>(stage)) return;
     const auto count = static_cast<std::size_t>(n);
     double* ramp = scratchBuffers[1].getChanPtr(0);
     if (declickPending) {
@@ -587,12 +489,12 @@ void Vesk::applyFilterAtStage(int stage, double* const* X, int nch, int n) {
         }
     }
     if (mix == 1.0 && mixTarget == 1.0) {
-        filterWithSmoothing(X, nch, n);
+        filterWithSmoothing(s, X, nch, n);
         return;
     }
     double* work[kNumChans] = {scratchBuffers[0].getChanPtr(0), filterScratch.getChanPtr(kSecondWorkCopy)};
     for (int j = 0; j < nch; ++j) std::copy_n(X[j], n, work[j]);
-    filterWithSmoothing(work, nch, n);
+    filterWithSmoothing(s, work, nch, n);
     if (mix == mixTarget) {
         const double keep = 1.0 - mix;
         for (int j = 0; j < nch; ++j) {
@@ -614,13 +516,13 @@ void Vesk::applyFilterAtStage(int stage, double* const* X, int nch, int n) {
     }
 }
 
-void Vesk::filterWithSmoothing(double* const* samples, int nch, int count) {
-    const double cutTarget = block.cutoffTarget;
-    const double resTarget = block.resonanceTarget;
-    const auto m = static_cast<std::size_t>(count);
+void Vesk::filterWithSmoothing(const BlockSettings& s, double* const* samples, int nch, int n) {
+    const double cutTarget = s.cutoff;
+    const double resTarget = s.resonance;
+    const auto count = static_cast<std::size_t>(n);
     auto still = [&](const StateVariableFilter& F) { return F.fc == cutTarget && F.res == resTarget; };
     if (nch == 2 && still(filters[0]) && still(filters[1])) {
-        StateVariableFilter::processPair(filters[0], samples[0], filters[1], samples[1], m);
+        StateVariableFilter::processPair(filters[0], samples[0], filters[1], samples[1], count);
         return;
     }
     // Two filters that start from the same cutoff, resonance and rate move through the same coefficients:
@@ -630,39 +532,44 @@ void Vesk::filterWithSmoothing(double* const* samples, int nch, int count) {
     for (int j = 0; j < nch; ++j) {
         StateVariableFilter& F = filters[j];
         if (still(F)) {
-            F.process(samples[j], m);
+            F.process(samples[j], count);
             continue;
         }
-        if (m == 0) continue;
+        if (count == 0) continue;
         double* g = filterScratch.getChanPtr(kCoefG);
         double* k = filterScratch.getChanPtr(kCoefK);
         double* h = filterScratch.getChanPtr(kCoefH);
         // the cutoffs go into g and the resonances into k; svfCoefficients turns them into coefficients
         if (F.fc == cutTarget) {
-            std::fill_n(g, m, F.fc);
+            std::fill_n(g, count, F.fc);
         } else {
-            fillSmootherstep(g, m, F.fc, cutTarget);
+            fillSmootherstep(g, count, F.fc, cutTarget);
         }
         if (F.res == resTarget) {
-            std::fill_n(k, m, F.res);
+            std::fill_n(k, count, F.res);
         } else {
-            fillSmootherstep(k, m, F.res, resTarget);
+            fillSmootherstep(k, count, F.res, resTarget);
         }
-        const double lastCutoff = g[m - 1];
-        const double lastResonance = k[m - 1];
-        svfCoefficients(g, k, h, m, F.fs);
+        const double lastCutoff = g[count - 1];
+        const double lastResonance = k[count - 1];
+        kernels.svfCoefficients(g, k, h, count, F.fs);
         StateVariableFilter* other = shared && j == 0 ? &filters[1] : nullptr;
-        StateVariableFilter::processMoving(F, samples[j], other, other ? samples[1] : nullptr, m, g, k, h);
+        StateVariableFilter::processMoving(F, samples[j], other, other ? samples[1] : nullptr, count, g, k,
+                                           h);
         for (StateVariableFilter* f : {&F, other}) {
             if (!f) continue;
             f->res = lastResonance;
-            f->k = k[m - 1];
+            f->k = k[count - 1];
             f->fc = lastCutoff;
-            f->g = g[m - 1];
-            f->h = h[m - 1];
+            f->g = g[count - 1];
+            f->h = h[count - 1];
         }
         if (other) break;
     }
+}
+
+void Vesk::finishRamps() {
+    for (Ramp* r : {&aPre, &aPost, &aExtra, &dryGain, &wetGain, &filterMix}) r->finish();
 }
 
 // Non-finite input leaves NaN or infinity in the memories, which would spoil every later block; such a

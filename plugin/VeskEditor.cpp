@@ -37,8 +37,8 @@ void Vesk::refreshUI() {
         return;
     }
     setPendingUIScale();
-    updateLayoutForOrder(order);
-    updateLayoutForMixMode(static_cast<MixMode>(mixMode.load()));
+    updateLayoutForOrder(GetParam(ParamOrder)->Int());
+    updateLayoutForMixMode(static_cast<MixMode>(GetParam(ParamMixMode)->Int()));
     updateHostInfoUI();
 }
 

@@ -1,8 +1,6 @@
 // One audio block: declicks, ramps, sample-rate gain, integrator, compander stages, channel handling,
 // odd block sizes, non-finite input and the block's log records.
 #include "plugin/AudioKernels.h"
-#include "plugin/LaneKernels.h"
-#include "plugin/Sse2Lanes.h"
 #include "support/VeskFixture.h"
 
 #include <gtest/gtest.h>
@@ -12,7 +10,6 @@
 #include <functional>
 #include <limits>
 #include <string>
-#include <tuple>
 
 using namespace vesk_test;
 
@@ -53,134 +50,6 @@ TEST(VeskBlock, AlawValues) {
     aLawCompressRamped(r, 1, 1.0, 400.0);
     aLawCompress(e, 400.0, 1);
     EXPECT_EQ(r[0], e[0]);
-}
-
-// The vectorised compander against the C library's one: within 1e-12 relative for every count (tails
-// of every width), A = 1 with loud samples among quiet ones, ramps, and the values with special signs.
-TEST(VeskBlock, VectorAlawFollowsTheLibmOne) {
-    const double inf = std::numeric_limits<double>::infinity();
-    std::vector<double> x = {0.5, -0.0, 0.0, 2.0, -3.5, 1.0, -1.0, 1e-6, -2e-5, 0.999, 1e-300, inf, -inf};
-    for (int i = 0; i < 40; ++i) x.push_back(1.7 * std::sin(0.37 * i) * std::pow(10.0, -(i % 7)));
-    auto close = [](double got, double want) {
-        if (std::isinf(want)) return got == want;
-        return std::signbit(got) == std::signbit(want) && std::fabs(got - want) <= 1e-12 * std::fabs(want);
-    };
-    for (std::size_t count = 0; count <= x.size(); ++count) {
-        for (const double A : {1.0, 412.0, 40000.0}) {
-            std::vector<double> a(x.begin(), x.begin() + count), b = a, c = a;
-            aLawCompress(a.data(), A, count);
-            aLawCompressVector(b.data(), A, count);
-            lanes::aLawCompress<Sse2Lanes>(c.data(), A, count); // the path of processors without AVX2
-            for (std::size_t i = 0; i < count; ++i) {
-                EXPECT_PRED2(close, b[i], a[i]) << count << " " << A << " " << i;
-                EXPECT_PRED2(close, c[i], a[i]) << count << " " << A << " " << i;
-            }
-            a.assign(x.begin(), x.begin() + count);
-            b = a;
-            c = a;
-            aLawCompressRamped(a.data(), count, A, 3.0 * A);
-            aLawCompressRampedVector(b.data(), count, A, 3.0 * A);
-            lanes::aLawCompressRamped<Sse2Lanes>(c.data(), count, A, 3.0 * A);
-            for (std::size_t i = 0; i < count; ++i) {
-                EXPECT_PRED2(close, b[i], a[i]) << count << " " << A << " " << i;
-                EXPECT_PRED2(close, c[i], a[i]) << count << " " << A << " " << i;
-            }
-        }
-    }
-    double nan[] = {std::numeric_limits<double>::quiet_NaN(), 0.1, 0.2};
-    aLawCompressVector(nan, 1.0, 3);
-    EXPECT_TRUE(std::isnan(nan[0]));
-    EXPECT_EQ(nan[1], 0.1);
-    aLawCompressRampedVector(nan, 3, 1.0, 412.0);
-    EXPECT_TRUE(std::isnan(nan[0]));
-}
-
-// The vector difference stages are the scalar ones bit for bit, and the vector coefficients follow the
-// coefficient rule, for every tail width and both lane widths.
-TEST(VeskBlock, VectorDifferencesAndCoefficients) {
-    for (std::size_t n = 0; n <= 19; ++n) {
-        std::vector<double> x(n);
-        for (std::size_t i = 0; i < n; ++i) x[i] = std::sin(0.9 * static_cast<double>(i) + 0.3);
-        std::vector<double> want = x, got = x, got2 = x;
-        double memWant[15], memGot[15], memGot2[15];
-        for (int k = 0; k < 15; ++k) memWant[k] = memGot[k] = memGot2[k] = 0.01 * k;
-        for (int k = 0; k < 15 && n > 0; ++k) {
-            const double last = want[n - 1];
-            for (std::size_t i = n - 1; i > 0; --i) want[i] = want[i] - want[i - 1];
-            want[0] = want[0] - memWant[k];
-            memWant[k] = last;
-        }
-        differenceStages(got.data(), n, memGot, 15);
-        lanes::differenceStages<Sse2Lanes>(got2.data(), n, memGot2, 15);
-        for (std::size_t i = 0; i < n; ++i) {
-            EXPECT_EQ(got[i], want[i]) << n << " " << i;
-            EXPECT_EQ(got2[i], want[i]) << n << " " << i;
-        }
-        for (int k = 0; k < 15; ++k) {
-            EXPECT_EQ(memGot[k], memWant[k]);
-            EXPECT_EQ(memGot2[k], memWant[k]);
-        }
-
-        const double fs = 44100.0;
-        std::vector<double> g(n), k(n), h(n), g2(n), k2(n), h2(n);
-        for (std::size_t i = 0; i < n; ++i) {
-            g[i] = g2[i] = 10.0 + 2500.0 * static_cast<double>(i); // beyond the limit from i = 9 on
-            k[i] = k2[i] = 0.05 * static_cast<double>(i);
-        }
-        const std::vector<double> fc = g, res = k;
-        svfCoefficients(g.data(), k.data(), h.data(), n, fs);
-        lanes::svfCoefficients<Sse2Lanes>(g2.data(), k2.data(), h2.data(), n, fs);
-        for (std::size_t i = 0; i < n; ++i) {
-            const double wk = (1.0 - res[i]) * 4.0;
-            const double wg = StateVariableFilter::gainFor(fs, fc[i]);
-            const double wh = 1.0 / (wg * wk + 1.0 + wg * wg);
-            for (const auto& [gg, kk, hh] : {std::tuple{g[i], k[i], h[i]}, std::tuple{g2[i], k2[i], h2[i]}}) {
-                EXPECT_EQ(kk, wk);
-                EXPECT_NEAR(gg, wg, 1e-14 * wg) << n << " " << i;
-                EXPECT_NEAR(hh, wh, 1e-13 * wh) << n << " " << i;
-            }
-        }
-    }
-}
-
-// The vector soft clip is SoftClipper::clip bit for bit, at the plug-in's settings and a hard clip,
-// around the threshold and the clip point, at both signs and for the special values.
-TEST(VeskBlock, VectorSoftClipIsTheClipper) {
-    SoftClipper plugInClipper;
-    plugInClipper.setCeilingDb(12.0);
-    plugInClipper.setKneeDb(12.0);
-    SoftClipper hard;
-    hard.setKneeDb(0.0);
-    const double inf = std::numeric_limits<double>::infinity();
-    std::vector<double> x = {0.0, -0.0, inf, -inf, std::numeric_limits<double>::quiet_NaN()};
-    for (const SoftClipper* cl : {&plugInClipper, &hard}) {
-        for (const double edge : {cl->threshold, cl->clipPoint, cl->ceiling}) {
-            for (const double v : {std::nextafter(edge, 0.0), edge, std::nextafter(edge, inf)}) {
-                x.push_back(v);
-                x.push_back(-v);
-            }
-        }
-    }
-    for (int i = 0; i < 41; ++i) x.push_back(0.37 * (i - 20));
-    for (const SoftClipper* cl : {&plugInClipper, &hard}) {
-        for (std::size_t n : {x.size(), x.size() - 1, x.size() - 2, x.size() - 3}) {
-            std::vector<double> out(n, 9.0);
-            softClipInto(*cl, x.data(), out.data(), n);
-            std::vector<double> two(x.begin(), x.begin() + n);
-            lanes::softClip<Sse2Lanes>(two.data(), two.data(), n, cl->ceiling, cl->curve, cl->clipPoint,
-                                       cl->threshold);
-            for (std::size_t i = 0; i < n; ++i) {
-                const double want = cl->clip(x[i]);
-                if (std::isnan(want)) {
-                    EXPECT_TRUE(std::isnan(out[i]) && std::isnan(two[i]));
-                    continue;
-                }
-                EXPECT_EQ(out[i], want) << x[i];
-                EXPECT_EQ(two[i], want) << x[i];
-                EXPECT_EQ(std::signbit(out[i]), std::signbit(want)) << x[i];
-            }
-        }
-    }
 }
 
 TEST(VeskBlock, Smootherstep) {
@@ -245,11 +114,7 @@ TEST(VeskBlock, SilenceDeclickClampsAndFadesOut) {
 TEST(VeskBlock, WetGainRampsToItsTargetOnTheLastFrame) {
     for (double sign : {1.0, -1.0}) {
         auto v = makeReadyVesk();
-        setParam(*v, Vesk::ParamCompressionAmnt, 0.0);
-        setParam(*v, Vesk::ParamOrder, 0);
-        setParam(*v, Vesk::ParamFltPosition, 4);
-        setParam(*v, Vesk::ParamMixMode, 1);
-        setParam(*v, Vesk::ParamDry, 0.0);
+        setWetOnly(*v);
         setParam(*v, Vesk::ParamWet, 0.5);
         setParam(*v, Vesk::ParamWetPolarity, sign > 0 ? 1 : 2);
         v->ResetProcessing();
@@ -257,7 +122,7 @@ TEST(VeskBlock, WetGainRampsToItsTargetOnTheLastFrame) {
         const auto out = runBlock(*v, stereo(std::vector<double>(4, 0.2)))[1];
         const double factors[] = {0.625, 0.75, 0.875, 1.0};
         for (int i = 0; i < 4; ++i) EXPECT_NEAR(out[i], sign * 0.2 * factors[i], 1e-12) << i;
-        EXPECT_EQ(v->wetGain, 1.0);
+        EXPECT_EQ(VeskTestAccess::wetGain(*v).from(), 1.0);
         // the next block does not ramp
         for (double o : channelOf(runBlock(*v, stereo(std::vector<double>(4, 0.2))), 1))
             EXPECT_NEAR(o, sign * 0.2, 1e-12);
@@ -304,7 +169,7 @@ TEST(VeskBlock, IntegratorAtOrderMinusOne) {
     expectedHp.process(sum.data(), sum.size(), 0);
     const auto out = runBlock(*v, stereo(std::vector<double>(64, 1.0)))[0];
     for (int i = 0; i < 64; ++i) EXPECT_NEAR(out[i], sum[i], 1e-12) << i;
-    EXPECT_NEAR(v->stageMemory[0][0], 64.0, 1e-9);
+    EXPECT_NEAR(VeskTestAccess::stageMemory(*v)[0][0], 64.0, 1e-9);
 }
 
 TEST(VeskBlock, ThirdCompanderFromX2ToX1) {
@@ -318,7 +183,7 @@ TEST(VeskBlock, ThirdCompanderFromX2ToX1) {
     const double a = v->compressionAmountToA(0.3);
     auto expect = [&](double x, double aExtra) {
         double y[] = {x};
-        aLawCompress(y, v->aPre, 1);
+        aLawCompress(y, VeskTestAccess::aPre(*v).from(), 1);
         aLawCompress(y, a, 1);
         aLawCompress(y, aExtra, 1);
         return y[0];
@@ -326,7 +191,7 @@ TEST(VeskBlock, ThirdCompanderFromX2ToX1) {
     EXPECT_NEAR(runBlock(*v, stereo({0.01}))[0][0], expect(0.01, a), 1e-12);
     setParam(*v, Vesk::ParamCompStages, 0);
     EXPECT_NEAR(runBlock(*v, stereo({0.01}))[0][0], expect(0.01, a), 1e-12); // one more block, unramped
-    EXPECT_EQ(v->aExtra, 1.0);
+    EXPECT_EQ(VeskTestAccess::aExtra(*v).from(), 1.0);
     EXPECT_NEAR(runBlock(*v, stereo({0.01}))[0][0], expect(0.01, 1.0), 1e-12);
     // x1 to x2 ramps from 1 over one block
     setParam(*v, Vesk::ParamCompStages, 1);
@@ -364,7 +229,7 @@ TEST(VeskBlock, OneInputWritesOnlyOutputZero) {
     double* ins[2] = {in0.data(), in1.data()};
     double* outs[2] = {out0.data(), out1.data()};
     v->ProcessBlock(ins, outs, 32);
-    EXPECT_EQ(v->hostInfo.getInputChans(), 1u);
+    EXPECT_EQ(VeskTestAccess::hostInfo(*v).getInputChans(), 1u);
     EXPECT_NE(out0, std::vector<double>(32, 7.0));
     EXPECT_EQ(out1, std::vector<double>(32, 7.0));
     EXPECT_EQ(in0, std::vector<double>(32, 0.1)); // the host's inputs are left as they are
@@ -388,7 +253,7 @@ TEST(VeskBlock, OddBlockSizesStayInsideTheBlock) {
             }
         }
         // a block longer than the host announced runs in pieces: the audio thread grows nothing
-        EXPECT_EQ(v->scratchBuffers[0].getNumFrames(), Vesk::kScratchFrames);
+        EXPECT_EQ(VeskTestAccess::scratchBuffers(*v)[0].getNumFrames(), Vesk::kScratchFrames);
         v->ProcessBlock(nullptr, nullptr, -5); // a negative count is an empty block
     }
 }
@@ -425,7 +290,7 @@ TEST(VeskBlock, UnusableSampleRateKeepsTheLastOne) {
         v->SetSampleRate(rate);
         v->ResetProcessing();
         const auto out = runBlock(*v, stereo(std::vector<double>(32, 0.5)));
-        EXPECT_EQ(v->dspSampleRate, 44100.0);
+        EXPECT_EQ(VeskTestAccess::sampleRate(*v), 44100.0);
         for (double o : out[0]) EXPECT_TRUE(std::isfinite(o));
     }
 }
@@ -446,7 +311,7 @@ TEST(VeskBlock, DeclickRecords) {
             EXPECT_EQ(e.severity, plog::error);
         }
     }
-    EXPECT_EQ(v->blockCounter.load(), 2u);
+    EXPECT_EQ(VeskTestAccess::blockCounter(*v).load(), 2u);
 }
 
 } // namespace

@@ -154,21 +154,24 @@ TEST_F(Editor, RestoredScaleWaitsForAnEditorAndIsLimited) {
 TEST_F(Editor, HostSummaryRow) {
     runBlock(*v, Channels(2, std::vector<double>(512, 0.0)));
     v->OnIdleTick(); // no editor: the flags stay raised
-    EXPECT_TRUE(v->hostInfo.isSampleRateChanged());
+    EXPECT_TRUE(VeskTestAccess::hostInfo(*v).isSampleRateChanged());
     open();
     v->requestUIRefresh();
     v->OnIdleTick();
     auto* row = dynamic_cast<ITextControl*>(session.Get()->GetControlWithTag(kCtrlTagHostSummary));
     EXPECT_EQ(row->GetStr(), "sr 48000 buf size 512");
-    EXPECT_FALSE(v->hostInfo.isSampleRateChanged() || v->hostInfo.isBufSizeChanged() ||
-                 v->hostInfo.isHostTimeChanged() || v->hostInfo.isChansChanged());
+    EXPECT_FALSE(VeskTestAccess::hostInfo(*v).isSampleRateChanged() ||
+                 VeskTestAccess::hostInfo(*v).isBufSizeChanged() ||
+                 VeskTestAccess::hostInfo(*v).isHostTimeChanged() ||
+                 VeskTestAccess::hostInfo(*v).isChansChanged());
     row->SetStr("kept");
-    v->hostInfo.raiseHostTimeChanged();
-    v->hostInfo.raiseChansChanged();
+    VeskTestAccess::hostInfo(*v).raiseHostTimeChanged();
+    VeskTestAccess::hostInfo(*v).raiseChansChanged();
     v->requestUIRefresh();
     v->OnIdleTick();
     EXPECT_EQ(row->GetStr(), "kept");
-    EXPECT_FALSE(v->hostInfo.isHostTimeChanged() || v->hostInfo.isChansChanged());
+    EXPECT_FALSE(VeskTestAccess::hostInfo(*v).isHostTimeChanged() ||
+                 VeskTestAccess::hostInfo(*v).isChansChanged());
 }
 
 TEST_F(Editor, ActivationOffTheEditorThreadLeavesTheWorkToTheIdleTick) {

@@ -94,12 +94,26 @@ TEST(VeskHandover, AutomationEditsBurstsAndResetsAtOnce) {
     setParam(*v, Vesk::ParamFltPosition, 4);
     setParam(*v, Vesk::ParamCompressionAmnt, 0.3);
     setParam(*v, Vesk::ParamSoftness, 1.0);
-    EXPECT_EQ(v->order, 2);
-    EXPECT_EQ(v->polarityFactor, -1.0);
-    EXPECT_NEAR(v->aPostTarget, 412.001, 1e-3);
+    const Targets t = targetsOf(*v);
+    EXPECT_EQ(t.order, 2);
+    EXPECT_EQ(t.polarity, -1.0);
+    EXPECT_NEAR(t.aPost, 412.001, 1e-3);
     runBlock(*v, Channels(2, std::vector<double>(8, 0.1)));
-    EXPECT_EQ(v->aPost, v->aPostTarget.load());
-    EXPECT_EQ(v->filterMix, 0.0);
+    EXPECT_EQ(VeskTestAccess::aPost(*v).from(), t.aPost);
+    EXPECT_EQ(VeskTestAccess::filterMix(*v).from(), 0.0);
+
+    // and a restart makes it sound as a new instance with the same values
+    auto fresh = makeReadyVesk();
+    for (int p = 0; p < Vesk::ParamCount; ++p) setParam(*fresh, p, v->GetParam(p)->Value());
+    fresh->ResetProcessing();
+    v->SetSampleRate(48000.0);
+    v->ResetProcessing();
+    const Channels x(2, [] {
+        std::vector<double> s(64);
+        for (int i = 0; i < 64; ++i) s[i] = 0.5 * std::sin(0.2 * i);
+        return s;
+    }());
+    for (int b = 0; b < 3; ++b) EXPECT_EQ(runBlock(*v, x), runBlock(*fresh, x)) << b;
 }
 
 // A restart (with a new filter mix) from another thread, landing before, during or after a block: the next
@@ -138,7 +152,34 @@ TEST(VeskHandover, RestartAroundABlockTakesEffectWhole) {
         const Channels after = runBlock(*v, x);
         // the restart came before the block took its requests, or the next block carries it out
         EXPECT_TRUE((during == freshFirst && after == freshSecond) || after == freshFirst) << round;
-        EXPECT_EQ(v->filterMix, 0.4);
+        EXPECT_EQ(VeskTestAccess::filterMix(*v).from(), 0.4);
+    }
+}
+
+// A restart asked for on another thread: the next block starts from the values and rate of the restart's
+// moment, a change after it ramps from there, and the block after that runs on without a restart.
+TEST(VeskHandover, ARestartFromAnotherThreadTakesTheValuesOfItsMoment) {
+    const Channels x(2, std::vector<double>(4, 0.2));
+    for (int round = 0; round < 50; ++round) {
+        auto v = makeReadyVesk();
+        setWetOnly(*v);
+        runBlock(*v, x);
+        std::atomic<bool> restarted{false};
+        std::thread host([&] {
+            setParam(*v, Vesk::ParamWet, 0.5);
+            v->SetSampleRate(44100.0);
+            v->ResetProcessing();
+            restarted.store(true);
+        });
+        while (!restarted.load()) runBlock(*v, x);
+        setParam(*v, Vesk::ParamWet, 1.0);
+        const Channels first = runBlock(*v, x);
+        host.join();
+        const double factors[] = {0.625, 0.75, 0.875, 1.0};
+        for (int i = 0; i < 4; ++i) ASSERT_NEAR(first[1][i], 0.2 * factors[i], 1e-12) << round << " " << i;
+        EXPECT_EQ(VeskTestAccess::sampleRate(*v), 44100.0);
+        const Channels second = runBlock(*v, x);
+        for (double o : second[1]) ASSERT_NEAR(o, 0.2, 1e-12) << round;
     }
 }
 
@@ -184,8 +225,8 @@ TEST(VeskHandover, LargerBuffersArriveWhileBlocksRun) {
     EXPECT_TRUE(allFinite.load());
     v->PollUIRefresh();
     runBlock(*v, Channels(2, std::vector<double>(16, 0.1)));
-    EXPECT_EQ(v->scratchBuffers[0].getNumFrames(), 8192u);
-    EXPECT_EQ(v->filterScratch.getNumFrames(), 8192u);
+    EXPECT_EQ(VeskTestAccess::scratchBuffers(*v)[0].getNumFrames(), 8192u);
+    EXPECT_EQ(VeskTestAccess::filterScratch(*v).getNumFrames(), 8192u);
 }
 
 } // namespace

@@ -14,15 +14,16 @@ using namespace vesk_test;
 namespace {
 
 TEST(VeskLifecycle, InstancesAreNumberedInConstructionOrder) {
-    const std::uint64_t first = instanceCounter.load();
+    Vesk before{iplug::InstanceInfo{}};
+    const std::uint64_t first = VeskTestAccess::instanceNumber(before) + 1;
     {
         Vesk a{iplug::InstanceInfo{}};
         Vesk b{iplug::InstanceInfo{}};
-        EXPECT_EQ(a.instanceNumber, first);
-        EXPECT_EQ(b.instanceNumber, first + 1);
+        EXPECT_EQ(VeskTestAccess::instanceNumber(a), first);
+        EXPECT_EQ(VeskTestAccess::instanceNumber(b), first + 1);
     }
     Vesk c{iplug::InstanceInfo{}};
-    EXPECT_EQ(c.instanceNumber, first + 2);
+    EXPECT_EQ(VeskTestAccess::instanceNumber(c), first + 2);
 }
 
 TEST(VeskLifecycle, ConfigurationRecord) {
@@ -56,25 +57,22 @@ TEST(VeskLifecycle, ConfigurationRecord) {
 
 TEST(VeskLifecycle, ConstructionValues) {
     Vesk v{iplug::InstanceInfo{}};
-    EXPECT_EQ(v.blockCounter.load(), 0u);
+    EXPECT_EQ(VeskTestAccess::blockCounter(v).load(), 0u);
     EXPECT_FALSE(v.uiRefreshPending.load());
     EXPECT_FALSE(v.uiScalePending);
     EXPECT_EQ(v.uiScale, 1.0f);
-    EXPECT_EQ(v.compressionAmount, 0.0); // not the parameter default before the reset report
-    EXPECT_EQ(v.softness, 1.0);
-    EXPECT_EQ(v.order, 1);
-    EXPECT_EQ(v.dspSampleRate, 48000.0);
-    EXPECT_EQ(v.aPreTarget, 1.0);
-    EXPECT_EQ(v.aPostTarget, 1.0);
-    EXPECT_EQ(v.aExtraTarget, 1.0);
-    EXPECT_EQ(v.dryGain, 0.5);
-    EXPECT_EQ(v.wetGainTarget, 0.5);
-    EXPECT_EQ(v.polarityFactor, 1.0);
-    EXPECT_EQ(v.compAmntMaxA, 40000.0);
-    EXPECT_NEAR(v.compAmntExponent, 4.60206, 1e-5);
-    EXPECT_EQ(v.compAmntFloor, 0.1);
-    EXPECT_TRUE(v.declickPending);
-    for (const auto& f : v.filters) {
+    // the audio path before it has read any parameter value
+    EXPECT_EQ(VeskTestAccess::settings(v).order, 1);
+    EXPECT_EQ(VeskTestAccess::settings(v).polarity, 1.0);
+    EXPECT_EQ(VeskTestAccess::sampleRate(v), 48000.0);
+    for (auto* r : {&VeskTestAccess::aPre(v), &VeskTestAccess::aPost(v), &VeskTestAccess::aExtra(v)}) {
+        EXPECT_EQ(r->from(), 1.0);
+        EXPECT_EQ(r->to(), 1.0);
+    }
+    EXPECT_EQ(VeskTestAccess::dryGain(v).from(), 0.5);
+    EXPECT_EQ(VeskTestAccess::wetGain(v).to(), 0.5);
+    EXPECT_TRUE(VeskTestAccess::declickPending(v));
+    for (const auto& f : VeskTestAccess::filters(v)) {
         EXPECT_EQ(f.fs, 48000.0);
         EXPECT_EQ(f.fc, 22000.0);
         EXPECT_EQ(f.res, 0.5);
@@ -83,12 +81,12 @@ TEST(VeskLifecycle, ConstructionValues) {
         EXPECT_NEAR(f.g, 7.59575411, 1e-8);
         EXPECT_EQ(f.mode, SvfMode::LowPass);
     }
-    EXPECT_EQ(v.dcBlocker.fc, 20.0);
-    EXPECT_DOUBLE_EQ(v.dcBlocker.g, std::tan(20.0 * std::numbers::pi / 48000.0));
-    EXPECT_EQ(v.dcBlocker.mode, SvfMode::HighPass);
-    EXPECT_NEAR(v.outputClipper.ceiling, 3.98107171, 1e-8);
-    EXPECT_NEAR(v.outputClipper.clipPoint, 6.96214341, 1e-8);
-    for (const auto& b : v.scratchBuffers) {
+    EXPECT_EQ(VeskTestAccess::dcBlocker(v).fc, 20.0);
+    EXPECT_DOUBLE_EQ(VeskTestAccess::dcBlocker(v).g, std::tan(20.0 * std::numbers::pi / 48000.0));
+    EXPECT_EQ(VeskTestAccess::dcBlocker(v).mode, SvfMode::HighPass);
+    EXPECT_NEAR(VeskTestAccess::outputClipper(v).ceiling, 3.98107171, 1e-8);
+    EXPECT_NEAR(VeskTestAccess::outputClipper(v).clipPoint, 6.96214341, 1e-8);
+    for (const auto& b : VeskTestAccess::scratchBuffers(v)) {
         EXPECT_EQ(b.getNumChans(), 1u);
         EXPECT_EQ(b.getNumFrames(), 1024u);
     }
@@ -157,25 +155,20 @@ TEST(VeskLifecycle, NormalisedMiddleByShape) {
 TEST(VeskLifecycle, ResetReportAppliesEveryDefault) {
     Vesk v{iplug::InstanceInfo{}};
     v.OnParamReset(iplug::kReset);
-    EXPECT_EQ(v.compressionAmount, 0.3);
-    EXPECT_EQ(v.softness, 1.0);
-    EXPECT_FALSE(v.softnessInverted);
-    EXPECT_EQ(v.aPreTarget, v.compressionAmountToA(0.0));
-    EXPECT_NEAR(v.aPostTarget, 412.001, 1e-3);
-    EXPECT_EQ(v.aExtraTarget, 1.0);
-    EXPECT_FALSE(v.compStagesX2);
-    EXPECT_EQ(v.order, 1);
-    EXPECT_EQ(v.mixMode, 0);
-    EXPECT_EQ(v.dryGainTarget, 0.5);
-    EXPECT_EQ(v.wetGainTarget, 0.5);
-    EXPECT_EQ(v.wetPolarity, 0);
-    EXPECT_EQ(v.polarityFactor, 1.0);
-    EXPECT_EQ(v.debrick, 0.0);
-    EXPECT_EQ(v.cutoffTarget, 22000.0);
-    EXPECT_EQ(v.resonanceTarget, 0.495);
-    EXPECT_EQ(v.svfMode, static_cast<int>(SvfMode::LowPass));
-    EXPECT_EQ(v.filterPosition, 0);
-    EXPECT_EQ(v.filterMixTarget, 1.0);
+    EXPECT_EQ(targetsOf(v).aPre, v.compressionAmountToA(0.0));
+    EXPECT_NEAR(targetsOf(v).aPost, 412.001, 1e-3);
+    EXPECT_EQ(targetsOf(v).aExtra, 1.0);
+    EXPECT_FALSE(targetsOf(v).compStagesX2);
+    EXPECT_EQ(targetsOf(v).order, 1);
+    EXPECT_EQ(targetsOf(v).dryGain, 0.5);
+    EXPECT_EQ(targetsOf(v).wetGain, 0.5);
+    EXPECT_EQ(targetsOf(v).polarity, 1.0);
+    EXPECT_EQ(targetsOf(v).debrick, 0.0);
+    EXPECT_EQ(targetsOf(v).cutoff, 22000.0);
+    EXPECT_EQ(targetsOf(v).resonance, 0.495);
+    EXPECT_EQ(static_cast<int>(targetsOf(v).filterMode), static_cast<int>(SvfMode::LowPass));
+    EXPECT_EQ(targetsOf(v).filterPosition, 0);
+    EXPECT_EQ(targetsOf(v).filterMix, 1.0);
     EXPECT_TRUE(v.uiRefreshPending.load());
 }
 
@@ -187,28 +180,28 @@ TEST(VeskLifecycle, ResetProcessingAtOtherRates) {
     for (const auto& r : rows) {
         auto v = makeReadyVesk(r.rate);
         runBlock(*v, Channels(2, std::vector<double>())); // carries out the restart
-        EXPECT_EQ(v->dspSampleRate, r.rate);
-        for (const auto& f : v->filters) {
+        EXPECT_EQ(VeskTestAccess::sampleRate(*v), r.rate);
+        for (const auto& f : VeskTestAccess::filters(*v)) {
             EXPECT_EQ(f.fs, r.rate);
             EXPECT_EQ(f.fc, 22000.0);
             EXPECT_DOUBLE_EQ(f.k, 2.02);
             EXPECT_DOUBLE_EQ(f.g, std::tan(r.limitedCutoff * std::numbers::pi / r.rate));
         }
-        EXPECT_EQ(v->dcBlocker.fs, r.rate);
-        EXPECT_DOUBLE_EQ(v->dcBlocker.g, std::tan(20.0 * std::numbers::pi / r.rate));
+        EXPECT_EQ(VeskTestAccess::dcBlocker(*v).fs, r.rate);
+        EXPECT_DOUBLE_EQ(VeskTestAccess::dcBlocker(*v).g, std::tan(20.0 * std::numbers::pi / r.rate));
     }
 }
 
 TEST(VeskLifecycle, ResetProcessingRaisesThreeHostFlagsAndTheRefresh) {
     auto v = makeReadyVesk();
     runBlock(*v, Channels(2, std::vector<double>(16)));
-    v->hostInfo.clearFlags();
+    VeskTestAccess::hostInfo(*v).clearFlags();
     v->PollUIRefresh();
     v->ResetProcessing();
-    EXPECT_TRUE(v->hostInfo.isHostTimeChanged());
-    EXPECT_TRUE(v->hostInfo.isSampleRateChanged());
-    EXPECT_TRUE(v->hostInfo.isBufSizeChanged());
-    EXPECT_FALSE(v->hostInfo.isChansChanged());
+    EXPECT_TRUE(VeskTestAccess::hostInfo(*v).isHostTimeChanged());
+    EXPECT_TRUE(VeskTestAccess::hostInfo(*v).isSampleRateChanged());
+    EXPECT_TRUE(VeskTestAccess::hostInfo(*v).isBufSizeChanged());
+    EXPECT_FALSE(VeskTestAccess::hostInfo(*v).isChansChanged());
     EXPECT_TRUE(v->uiRefreshPending.load());
 }
 
@@ -240,7 +233,7 @@ TEST(VeskLifecycle, RefreshPollConsumesTheFlagOnce) {
 TEST(VeskLifecycle, EditorScaleComesFromARestoreOnce) {
     Vesk v{iplug::InstanceInfo{}};
     auto scaleOfNewEditor = [&v] {
-        std::unique_ptr<iplug::igraphics::IGraphics> ui(v.createEditorGraphics());
+        std::unique_ptr<iplug::igraphics::IGraphics> ui(VeskTestAccess::createEditorGraphics(v));
         EXPECT_EQ(ui->Width(), kEditorWidth);
         EXPECT_EQ(ui->Height(), kEditorHeight);
         return ui->GetDrawScale();

@@ -33,6 +33,35 @@ Channels runBlock(Vesk& v, const Channels& inputs) {
     return out;
 }
 
+void setWetOnly(Vesk& v) {
+    setParam(v, Vesk::ParamCompressionAmnt, 0.0);
+    setParam(v, Vesk::ParamOrder, 0);
+    setParam(v, Vesk::ParamFltPosition, 4);
+    setParam(v, Vesk::ParamMixMode, 1);
+    setParam(v, Vesk::ParamDry, 0.0);
+}
+
+void emptyBlock(Vesk& v) { runBlock(v, Channels(2, std::vector<double>())); }
+
+Targets targetsOf(Vesk& v) {
+    emptyBlock(v);
+    const auto& s = VeskTestAccess::settings(v);
+    return {VeskTestAccess::aPre(v).to(),
+            VeskTestAccess::aPost(v).to(),
+            VeskTestAccess::aExtra(v).to(),
+            VeskTestAccess::dryGain(v).to(),
+            VeskTestAccess::wetGain(v).to(),
+            VeskTestAccess::filterMix(v).to(),
+            s.order,
+            s.compStagesX2,
+            s.debrick,
+            s.polarity,
+            s.filterPosition,
+            s.filterMode,
+            s.cutoff,
+            s.resonance};
+}
+
 LogCapture::LogCapture() { plog::init<0>(plog::debug, this); }
 
 LogCapture::~LogCapture() {
