@@ -63,8 +63,7 @@ int differingPixels(const Png& a, const Png& b, int scale, bool (*skip)(int x, i
 class VeskHostEdit : public ::testing::TestWithParam<Module> {
 protected:
     void SetUp() override {
-        if (!onPath("Xvfb") || !onPath("xdotool") || !onPath("import"))
-            GTEST_SKIP() << "Xvfb, xdotool or ImageMagick's import is not installed";
+        if (!onPath("Xvfb") || !onPath("xdotool")) GTEST_SKIP() << "Xvfb or xdotool is not installed";
         x_ = std::make_unique<XServer>();
         ASSERT_TRUE(x_->Up());
         const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
@@ -110,6 +109,30 @@ protected:
 
     int xdo(const std::string& commands) { return x_->Run("xdotool " + commands); }
 
+    // Writes what the window shows, its children's content included, as a PNG; false when it cannot.
+    bool grab(const std::string& window, const std::string& path) const {
+        xcb_connection_t* c = xcb_connect(x_->Display(), nullptr);
+        const auto id = static_cast<xcb_window_t>(std::stoul(window, nullptr, 16));
+        xcb_get_geometry_reply_t* g = xcb_get_geometry_reply(c, xcb_get_geometry(c, id), nullptr);
+        xcb_get_image_reply_t* image =
+            g ? xcb_get_image_reply(
+                    c, xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, id, 0, 0, g->width, g->height, ~0u),
+                    nullptr)
+              : nullptr;
+        bool ok = false;
+        if (image && image->depth == 24) {
+            const int stride = cairo_format_stride_for_width(CAIRO_FORMAT_RGB24, g->width);
+            cairo_surface_t* s = cairo_image_surface_create_for_data(
+                xcb_get_image_data(image), CAIRO_FORMAT_RGB24, g->width, g->height, stride);
+            ok = cairo_surface_write_to_png(s, path.c_str()) == CAIRO_STATUS_SUCCESS;
+            cairo_surface_destroy(s);
+        }
+        free(image);
+        free(g);
+        xcb_disconnect(c);
+        return ok;
+    }
+
     // The delete request a window manager sends when the user closes a window.
     void closeAsAWindowManagerDoes(const std::string& window) const {
         xcb_connection_t* c = xcb_connect(x_->Display(), nullptr);
@@ -127,7 +150,8 @@ protected:
         e.type = atom("WM_PROTOCOLS");
         e.data.data32[0] = atom("WM_DELETE_WINDOW");
         xcb_send_event(c, 0, e.window, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&e));
-        xcb_flush(c);
+        // a round trip: the server has taken the event before the connection closes
+        free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
         xcb_disconnect(c);
     }
 
@@ -198,11 +222,14 @@ TEST_P(VeskHostEdit, InfoButtonOpensTheAboutBoxAndEscapeClosesIt) {
     // the summary row names the live host's rate and block size, the offscreen one has none
     const Png box(snapshot("_about_offscreen.png", {"--about"})), plain(snapshot("_offscreen.png", {}));
     auto summaryRow = [](int x, int y) { return x >= 160 && y >= 110 && y < 140; };
-    // Grabs the window until it shows `expected` (outside the summary row), for up to five seconds: the
+    // Grabs the window until it shows `expected` (outside the summary row), for up to ten seconds: the
     // button's splash and the box's fade take their time.
     auto grabUntil = [&](const std::string& window, const std::string& shot, const Png& expected) {
-        for (int i = 0; i < 50; ++i) {
-            if (x_->Run("import -window " + window + " png24:" + shot) != 0) return -1;
+        for (int i = 0; i < 100; ++i) {
+            if (!grab(window, shot)) return -1;
+            // A pixel's nudge: the editor's X connection keeps an event it read while waiting for a reply
+            // of its own (a drawing round trip) until more input arrives.
+            xdo("mousemove_relative -- " + std::to_string(i % 2 ? 1 : -1) + " 0");
             const Png grabbed(shot);
             const int differing = differingPixels(grabbed, expected, 1, summaryRow);
             if (differing == 0) return 0;
