@@ -130,6 +130,8 @@ public:
     virtual void OnMouseDrag(float, float, float, float, const IMouseMod&) {}
     virtual void OnMouseOver(float x, float y, const IMouseMod& mod);
     virtual void OnMouseOut();
+    // The mouse wheel turned d steps (positive: away from the user) over the control. Default: nothing.
+    virtual void OnMouseWheel(float, float, const IMouseMod&, float) {}
     // Answers whether the key was used. Default: not used.
     virtual bool OnKeyDown(float, float, const IKeyPress&) { return false; }
     // Fills the context menu of a right click; default: nothing.

@@ -88,6 +88,8 @@ IControl* IGraphics::GetControl(int idx) const {
 }
 
 void IGraphics::RemoveAllControls() {
+    // an open menu would report to a deleted control
+    if (mPlatformWindow) mPlatformWindow->ClosePopupMenu();
     mMouseCapture = mMouseOver = nullptr;
     mTextEntry.control = nullptr;
     mTooltip.control = nullptr;
@@ -152,14 +154,15 @@ std::vector<IRECT> IGraphics::GetDirtyAreas() const {
 }
 
 bool IGraphics::Draw(IDrawBackend& backend) {
-    const std::vector<IRECT> areas = GetDirtyAreas();
+    mLastDrawn = GetDirtyAreas();
     clearDirty();
-    for (const IRECT& a : areas) drawArea(backend, a);
-    return !areas.empty();
+    for (const IRECT& a : mLastDrawn) drawArea(backend, a);
+    return !mLastDrawn.empty();
 }
 
 void IGraphics::DrawAll(IDrawBackend& backend) {
     clearDirty();
+    mLastDrawn.assign(1, canvas());
     drawArea(backend, canvas());
 }
 
@@ -263,10 +266,14 @@ void IGraphics::OnMouseDown(float px, float py, const IMouseMod& mod) {
         return;
     }
     mMouseCapture = c;
-    if (mDelegate)
-        for (int v = 0; v < c->NVals(); ++v)
-            if (c->GetParam(v)) mDelegate->BeginInformHostOfParamChangeFromUI(c->GetParamIdx(v));
+    beginGestures(c);
     c->OnMouseDown(x, y, mod);
+}
+
+void IGraphics::beginGestures(IControl* c) {
+    if (!mDelegate) return;
+    for (int v = 0; v < c->NVals(); ++v)
+        if (c->GetParam(v)) mDelegate->BeginInformHostOfParamChangeFromUI(c->GetParamIdx(v));
 }
 
 void IGraphics::endGestures(IControl* c) {
@@ -324,6 +331,17 @@ void IGraphics::OnMouseOut() {
     hideTooltip();
 }
 
+void IGraphics::OnMouseWheel(float px, float py, const IMouseMod& mod, float d) {
+    if (mMouseCapture) return;
+    const float x = px / mDrawScale, y = py / mDrawScale;
+    hideTooltip();
+    IControl* c = GetMouseControl(x, y);
+    if (!c || c == mCornerResizer.get()) return;
+    beginGestures(c);
+    c->OnMouseWheel(x, y, mod, d);
+    endGestures(c);
+}
+
 bool IGraphics::OnKeyDown(float px, float py, const IKeyPress& key) {
     if (mTextEntry.control) {
         if (key.VK == kVK_ESCAPE) {
@@ -354,13 +372,17 @@ bool IGraphics::OnKeyDown(float px, float py, const IKeyPress& key) {
 // ---------------------------------------------------------------- popups, text entry, tooltips
 
 void IGraphics::CreatePopupMenu(IControl& caller, IPopupMenu& menu, const IRECT& bounds, int valIdx) {
-    IPopupMenu* chosen = mPopupMenuHandler ? mPopupMenuHandler(menu, bounds) : nullptr;
-    if (chosen && chosen->GetChosenItemIdx() < 0) chosen = nullptr;
-    caller.OnPopupMenuSelection(chosen, valIdx);
+    auto report = [&caller, valIdx](IPopupMenu* chosen) {
+        if (chosen && chosen->GetChosenItemIdx() < 0) chosen = nullptr;
+        caller.OnPopupMenuSelection(chosen, valIdx);
+    };
+    if (!mPopupMenuHandler && mPlatformWindow && mPlatformWindow->ShowPopupMenu(menu, bounds, report)) return;
+    report(mPopupMenuHandler ? mPopupMenuHandler(menu, bounds) : nullptr);
 }
 
 void IGraphics::PopupHostContextMenuForParam(IControl* control, int paramIdx, float x, float y) {
     if (!control) return;
+    if (mPlatformWindow) mPlatformWindow->ClosePopupMenu();
     mContextMenu.Clear();
     control->fillContextMenu(mContextMenu);
     if (mContextMenu.NItems() == 0) return;
@@ -368,8 +390,13 @@ void IGraphics::PopupHostContextMenuForParam(IControl* control, int paramIdx, fl
     if (mDelegate &&
         mDelegate->ShowHostContextMenu(*control, paramIdx, mContextMenu, x * mDrawScale, y * mDrawScale))
         return;
-    IPopupMenu* chosen = mPopupMenuHandler ? mPopupMenuHandler(mContextMenu, IRECT(x, y, x, y)) : nullptr;
-    control->onContextMenuChoice(chosen ? chosen->GetChosenItemIdx() : -1);
+    auto report = [control](IPopupMenu* chosen) {
+        control->onContextMenuChoice(chosen ? chosen->GetChosenItemIdx() : -1);
+    };
+    const IRECT at(x, y, x, y);
+    if (!mPopupMenuHandler && mPlatformWindow && mPlatformWindow->ShowPopupMenu(mContextMenu, at, report))
+        return;
+    report(mPopupMenuHandler ? mPopupMenuHandler(mContextMenu, at) : nullptr);
 }
 
 void IGraphics::CreateTextEntry(IControl& control, const IText& text, const IRECT& bounds,

@@ -116,6 +116,8 @@ public:
     bool Draw(IDrawBackend& backend);
     // One frame of the draw clock: animations, the tooltip timer, then Draw.
     bool OnFrame(IDrawBackend& backend);
+    // The regions the last Draw or DrawAll redrew (design pixels).
+    const std::vector<IRECT>& GetLastDrawnAreas() const { return mLastDrawn; }
     // Everything, dirty or not.
     void DrawAll(IDrawBackend& backend);
 
@@ -138,6 +140,9 @@ public:
     void OnMouseDrag(float x, float y, float dX, float dY, const IMouseMod& mod);
     void OnMouseOver(float x, float y, const IMouseMod& mod);
     void OnMouseOut();
+    // d wheel steps (positive: away from the user) at (x, y), to the control under the mouse as one
+    // gesture; the corner resizer takes none.
+    void OnMouseWheel(float x, float y, const IMouseMod& mod, float d);
     // A key goes to the text entry when one is open, else to the control a mouse-down at (x, y) would
     // reach; answers whether it was used.
     bool OnKeyDown(float x, float y, const IKeyPress& key);
@@ -157,7 +162,8 @@ public:
     bool IsCursorHidden() const { return mCursorHidden; }
 
     // --- popup menus. The handler shows a menu and answers the menu holding the chosen entry (its
-    // chosen index set), or nullptr when closed without a choice. Without a handler nothing is chosen.
+    // chosen index set), or nullptr when closed without a choice. Without a handler the window shows
+    // the menu and reports the choice when it closes; offscreen nothing is chosen.
     using PopupMenuHandler = std::function<IPopupMenu*(IPopupMenu& menu, const IRECT& bounds)>;
     void SetPopupMenuHandler(PopupMenuHandler handler) { mPopupMenuHandler = std::move(handler); }
     // Shows menu and reports the result to caller's OnPopupMenuSelection.
@@ -171,7 +177,7 @@ public:
     // The right-click menu of a control bound to paramIdx: empties the context menu, lets the control
     // fill it, then has the host show it (the handler, else the delegate's ShowHostContextMenu), or shows
     // it as a popup and reports the chosen entry's position in the menu that holds it (-1 for none) to
-    // the control's onContextMenuChoice.
+    // the control's onContextMenuChoice (from the window: when the menu closes).
     void PopupHostContextMenuForParam(IControl* control, int paramIdx, float x, float y);
     IPopupMenu& GetContextMenu() { return mContextMenu; }
 
@@ -213,6 +219,7 @@ private:
     void drawArea(IDrawBackend& backend, const IRECT& area);
     void showParamValues(IControl& control) const;
     void clearDirty();
+    void beginGestures(IControl* control);
     void endGestures(IControl* control);
     void hideTooltip();
     void updateTooltip();
@@ -233,6 +240,7 @@ private:
     bool mSingleUnion = false;
     bool mCursorHidden = false;
     std::vector<IRECT> mDirtyAreas;
+    std::vector<IRECT> mLastDrawn;
     std::function<double()> mClock;
 
     IControl* mMouseCapture = nullptr;

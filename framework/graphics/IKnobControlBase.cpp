@@ -36,4 +36,10 @@ void IKnobControlBase::OnMouseDrag(float, float, float dX, float dY, const IMous
     SetValueFromUserInput(mMouseDragValue);
 }
 
+void IKnobControlBase::OnMouseWheel(float, float, const IMouseMod& mod, float d) {
+    if (mDragging || !std::isfinite(d)) return;
+    const double step = mod.C ? kWheelStep / 10.0 : kWheelStep;
+    SetValueFromUserInput(std::clamp(GetValue() + d * step, 0.0, 1.0));
+}
+
 } // namespace iplug::igraphics

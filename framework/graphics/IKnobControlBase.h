@@ -20,6 +20,10 @@ public:
     void OnMouseDown(float x, float y, const IMouseMod& mod) override;
     void OnMouseUp(float x, float y, const IMouseMod& mod) override;
     void OnMouseDrag(float x, float y, float dX, float dY, const IMouseMod& mod) override;
+    // Each step moves the value by kWheelStep of its range (a tenth of that with Ctrl).
+    void OnMouseWheel(float x, float y, const IMouseMod& mod, float d) override;
+
+    static constexpr double kWheelStep = 0.01;
 
 protected:
     // Pixels of drag that move the value over its whole range at gearing 1: the control's extent along

@@ -1,6 +1,7 @@
 #include "framework/graphics/XcbWindow.h"
 
 #include "framework/graphics/CairoBackend.h"
+#include "framework/graphics/XcbPopupMenu.h"
 #include "plog/Log.h"
 
 #include <cairo-xcb.h>
@@ -75,6 +76,8 @@ bool XcbWindow::create(uint32_t parent, const char* display) {
         return false;
     }
     std::free(parentGeometry);
+    mScreen = screen;
+    mVisual = visual;
 
     mWindow = xcb_generate_id(mConn);
     const uint32_t mask = XCB_CW_BACK_PIXEL | XCB_CW_EVENT_MASK;
@@ -142,6 +145,9 @@ bool XcbWindow::setUpKeyboard() {
 XcbWindow::~XcbWindow() { release(); }
 
 void XcbWindow::release() {
+    // the owner of an open menu hears nothing: it may be going too
+    mPopupDone = nullptr;
+    closePopupLevels();
     if (mTimerId) mRunLoop.StopTimer(mTimerId);
     mTimerId = 0;
     if (mWatching) mRunLoop.UnwatchFd(mFd);
@@ -175,6 +181,8 @@ void XcbWindow::release() {
         xcb_disconnect(mConn);
     }
     mConn = nullptr;
+    mScreen = nullptr;
+    mVisual = nullptr;
     mFd = -1;
 }
 
@@ -202,6 +210,7 @@ void XcbWindow::ProcessEvents() {
 }
 
 void XcbWindow::handle(const void* generic) {
+    if (!mPopups.empty() && handlePopup(generic)) return;
     const auto& event = *static_cast<const xcb_generic_event_t*>(generic);
     const float scale = mUI.GetDrawScale();
     switch (event.response_type & ~0x80) {
@@ -212,6 +221,12 @@ void XcbWindow::handle(const void* generic) {
     }
     case XCB_BUTTON_PRESS: {
         const auto& e = reinterpret_cast<const xcb_button_press_event_t&>(event);
+        // buttons 4 and 5: one wheel step up or down
+        if ((e.detail == XCB_BUTTON_INDEX_4 || e.detail == XCB_BUTTON_INDEX_5) && !mButtonDown) {
+            mUI.OnMouseWheel(e.event_x, e.event_y, mouseMod(e.state, false, false),
+                             e.detail == XCB_BUTTON_INDEX_4 ? 1.f : -1.f);
+            break;
+        }
         if (e.detail != XCB_BUTTON_INDEX_1 && e.detail != XCB_BUTTON_INDEX_3) break;
         xcb_set_input_focus(mConn, XCB_INPUT_FOCUS_PARENT, mWindow, XCB_CURRENT_TIME);
         mButtonDown = true;
@@ -287,14 +302,157 @@ void XcbWindow::onKey(uint32_t keycode, uint16_t state) {
     mUI.OnKeyDown(mLastX, mLastY, key);
 }
 
-void XcbWindow::OnFrameTimer() {
-    if (!mConn || !mBackend) return;
-    if (mUI.OnFrame(*mBackend)) showImage();
+bool XcbWindow::ShowPopupMenu(IPopupMenu& menu, const IRECT& bounds, std::function<void(IPopupMenu*)> done) {
+    if (!mConn || menu.NItems() == 0) return false;
+    if (!mPopups.empty()) finishPopup(nullptr);
+    const float scale = mUI.GetDrawScale();
+    xcb_translate_coordinates_reply_t* at = xcb_translate_coordinates_reply(
+        mConn,
+        xcb_translate_coordinates(mConn, mWindow, mScreen->root,
+                                  static_cast<int16_t>(std::lround(bounds.L * scale)),
+                                  static_cast<int16_t>(std::lround(bounds.B * scale))),
+        nullptr);
+    if (!at) return false;
+    mPopups.push_back(
+        std::make_unique<XcbPopupMenu>(mConn, *mScreen, mVisual, menu, at->dst_x, at->dst_y, scale));
+    std::free(at);
+    mPopupDone = std::move(done);
+    mPopupPress = false;
+    // every press, motion and key comes to the menu while it is open; a press elsewhere closes it
+    const uint32_t popup = mPopups.front()->WindowId();
+    xcb_grab_pointer_reply_t* pointer = xcb_grab_pointer_reply(
+        mConn,
+        xcb_grab_pointer(mConn, 0, popup,
+                         XCB_EVENT_MASK_BUTTON_PRESS | XCB_EVENT_MASK_BUTTON_RELEASE |
+                             XCB_EVENT_MASK_POINTER_MOTION,
+                         XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC, XCB_NONE, XCB_NONE, XCB_CURRENT_TIME),
+        nullptr);
+    xcb_grab_keyboard_reply_t* keyboard = xcb_grab_keyboard_reply(
+        mConn, xcb_grab_keyboard(mConn, 0, popup, XCB_CURRENT_TIME, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC),
+        nullptr);
+    if (!pointer || pointer->status != XCB_GRAB_STATUS_SUCCESS || !keyboard ||
+        keyboard->status != XCB_GRAB_STATUS_SUCCESS)
+        PLOGW << "editor window: the popup menu could not take the pointer and keyboard";
+    std::free(pointer);
+    std::free(keyboard);
+    xcb_flush(mConn);
+    return true;
 }
 
-void XcbWindow::showImage() {
+void XcbWindow::ClosePopupMenu() {
+    mPopupDone = nullptr;
+    closePopupLevels();
+}
+
+const XcbPopupMenu* XcbWindow::PopupLevel(int level) const {
+    return level >= 0 && level < NPopupLevels() ? mPopups[static_cast<std::size_t>(level)].get() : nullptr;
+}
+
+void XcbWindow::closePopupLevels() {
+    if (mPopups.empty()) return;
+    while (!mPopups.empty()) mPopups.pop_back();
+    mPopupPress = false;
+    if (mConn && !xcb_connection_has_error(mConn)) {
+        xcb_ungrab_pointer(mConn, XCB_CURRENT_TIME);
+        xcb_ungrab_keyboard(mConn, XCB_CURRENT_TIME);
+        xcb_flush(mConn);
+    }
+}
+
+void XcbWindow::finishPopup(IPopupMenu* chosen) {
+    std::function<void(IPopupMenu*)> done = std::move(mPopupDone);
+    mPopupDone = nullptr;
+    closePopupLevels();
+    if (done) done(chosen);
+}
+
+bool XcbWindow::handlePopup(const void* generic) {
+    const auto& event = *static_cast<const xcb_generic_event_t*>(generic);
+    auto isWheel = [](uint8_t button) { return button >= XCB_BUTTON_INDEX_4 && button <= 7; };
+    switch (event.response_type & ~0x80) {
+    case XCB_EXPOSE: {
+        const auto& e = reinterpret_cast<const xcb_expose_event_t&>(event);
+        for (const auto& p : mPopups)
+            if (p->WindowId() == e.window) {
+                if (e.count == 0) p->Show();
+                return true;
+            }
+        return false;
+    }
+    case XCB_BUTTON_PRESS: {
+        const auto& e = reinterpret_cast<const xcb_button_press_event_t&>(event);
+        if (!isWheel(e.detail)) onPopupPointer(e.root_x, e.root_y, true, false);
+        return true;
+    }
+    case XCB_BUTTON_RELEASE: {
+        const auto& e = reinterpret_cast<const xcb_button_release_event_t&>(event);
+        mButtonDown = false;
+        if (!isWheel(e.detail)) onPopupPointer(e.root_x, e.root_y, false, true);
+        return true;
+    }
+    case XCB_MOTION_NOTIFY: {
+        const auto& e = reinterpret_cast<const xcb_motion_notify_event_t&>(event);
+        onPopupPointer(e.root_x, e.root_y, false, false);
+        return true;
+    }
+    case XCB_KEY_PRESS: {
+        const auto& e = reinterpret_cast<const xcb_key_press_event_t&>(event);
+        if (mKeyState && xkb_state_key_get_one_sym(mKeyState, e.detail) == XKB_KEY_Escape)
+            finishPopup(nullptr);
+        return true;
+    }
+    default: return false;
+    }
+}
+
+void XcbWindow::onPopupPointer(int rootX, int rootY, bool press, bool release) {
+    int level = NPopupLevels() - 1;
+    while (level >= 0 && !mPopups[static_cast<std::size_t>(level)]->Contains(rootX, rootY)) --level;
+    if (level < 0) {
+        if (press) finishPopup(nullptr);
+        return;
+    }
+    if (press) mPopupPress = true;
+    XcbPopupMenu& popup = *mPopups[static_cast<std::size_t>(level)];
+    const int idx = popup.ItemAt(rootX, rootY);
+    const IPopupMenu::Item* item = popup.Menu().GetItem(idx);
+    if (!item) return;
+    if (idx != popup.Highlight()) {
+        // pointing at another entry closes the levels it did not open
+        while (NPopupLevels() > level + 1) mPopups.pop_back();
+        popup.SetHighlight(idx);
+        if (item->GetSubmenu() && item->GetEnabled() && popup.Highlight() == idx) {
+            const float scale = mUI.GetDrawScale();
+            const int x = popup.Left() + popup.PixelWidth() - 1;
+            const int y = popup.Top() +
+                          static_cast<int>(std::lround((popup.ItemRect(idx).T - XcbPopupMenu::kPad) * scale));
+            mPopups.push_back(
+                std::make_unique<XcbPopupMenu>(mConn, *mScreen, mVisual, *item->GetSubmenu(), x, y, scale));
+        }
+    }
+    if (release && mPopupPress && item->GetChoosable()) {
+        popup.Menu().SetChosenItemIdx(idx);
+        finishPopup(&popup.Menu());
+    }
+}
+
+void XcbWindow::OnFrameTimer() {
+    if (!mConn || !mBackend) return;
+    if (mUI.OnFrame(*mBackend)) showImage(&mUI.GetLastDrawnAreas());
+}
+
+void XcbWindow::showImage(const std::vector<IRECT>* areas) {
     if (!mWindowSurface || !mImage) return;
     cairo_t* cr = cairo_create(mWindowSurface);
+    if (areas) {
+        // whole pixels around each area, as the back end clipped it
+        const double s = mUI.GetDrawScale();
+        for (const IRECT& a : *areas) {
+            const double l = std::floor(a.L * s), t = std::floor(a.T * s);
+            cairo_rectangle(cr, l, t, std::ceil(a.R * s) - l, std::ceil(a.B * s) - t);
+        }
+        cairo_clip(cr);
+    }
     cairo_set_source_surface(cr, mImage, 0, 0);
     cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
     cairo_paint(cr);

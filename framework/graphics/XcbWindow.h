@@ -8,21 +8,26 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <vector>
 
 typedef struct _cairo_surface cairo_surface_t;
 typedef struct xcb_connection_t xcb_connection_t;
 struct xkb_context;
 struct xkb_keymap;
 struct xkb_state;
+struct xcb_screen_t;
+struct xcb_visualtype_t;
 
 namespace iplug::igraphics {
 
 class CairoBackend;
+class XcbPopupMenu;
 
 // Shows a context inside the host's parent window, sized to the design size times the scale. It draws
 // into an offscreen image at up to 60 frames per second, only when something is dirty, and copies it to
-// the window; the X connection's descriptor and the frame timer run on the host's run loop. Everything
-// it made (window, timer, watch, connection) goes when it is destroyed. Host's main thread.
+// the window; the X connection's descriptor and the frame timer run on the host's run loop. Popup menus
+// are override-redirect windows on the same connection that hold the pointer and keyboard while open.
+// Everything it made (windows, timer, watch, connection) goes when it is destroyed. Host's main thread.
 class XcbWindow : public IPlatformWindow {
 public:
     static constexpr int kFrameIntervalMs = 16;
@@ -57,6 +62,14 @@ public:
 
     void OnContextResize(bool needsHostResize) override;
     void HideCursor(bool hide) override;
+    // Opens the menu's first level at the bottom left of bounds. Hovering or clicking an entry with a
+    // submenu opens it beside; releasing the button on a choosable entry chooses it; Escape or a press
+    // outside every level closes it without a choice. An open menu closes first without a choice.
+    bool ShowPopupMenu(IPopupMenu& menu, const IRECT& bounds, std::function<void(IPopupMenu*)> done) override;
+    void ClosePopupMenu() override;
+    // The open levels of a popup menu, first the one ShowPopupMenu opened.
+    int NPopupLevels() const { return static_cast<int>(mPopups.size()); }
+    const XcbPopupMenu* PopupLevel(int level) const;
 
 private:
     XcbWindow(IGraphics& ui, HostRunLoop& runLoop);
@@ -65,13 +78,22 @@ private:
     // event: one xcb_generic_event_t
     void handle(const void* event);
     void onKey(uint32_t keycode, uint16_t state);
-    void showImage();
+    // Copies the image to the window: all of it, or the areas (design pixels) only.
+    void showImage(const std::vector<IRECT>* areas = nullptr);
     void makeImage();
     void release();
+    // An event while a popup menu is open; false when it is not the menu's.
+    bool handlePopup(const void* event);
+    void onPopupPointer(int rootX, int rootY, bool press, bool release);
+    // Closes every level, lets go of the pointer and keyboard, then reports chosen to the menu's owner.
+    void finishPopup(IPopupMenu* chosen);
+    void closePopupLevels();
 
     IGraphics& mUI;
     HostRunLoop& mRunLoop;
     xcb_connection_t* mConn = nullptr;
+    xcb_screen_t* mScreen = nullptr;
+    xcb_visualtype_t* mVisual = nullptr;
     int mFd = -1;
     bool mWatching = false;
     uint32_t mWindow = 0;
@@ -85,6 +107,9 @@ private:
     xkb_state* mKeyState = nullptr;
     bool mButtonDown = false;
     float mLastX = 0.f, mLastY = 0.f;
+    std::vector<std::unique_ptr<XcbPopupMenu>> mPopups;
+    std::function<void(IPopupMenu*)> mPopupDone;
+    bool mPopupPress = false; // the button went down inside the menu
     std::function<void()> mLostHandler;
     std::function<bool(int, int)> mHostResize;
 };

@@ -499,8 +499,7 @@ IPlugView* PLUGIN_API IPlugVST3::createView(FIDString name) {
 
 bool IPlugVST3::ShowHostContextMenu(igraphics::IControl& control, int paramIdx,
                                     const igraphics::IPopupMenu& menu, float x, float y) {
-    // no view of ours exists yet: the host places the menu for the parameter alone
-    return vst3::PopupHostContextMenu(componentHandler_, nullptr, static_cast<ParamID>(paramIdx), *this,
+    return vst3::PopupHostContextMenu(componentHandler_, openView_, static_cast<ParamID>(paramIdx), *this,
                                       control, menu, x, y);
 }
 

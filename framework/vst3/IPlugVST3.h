@@ -122,6 +122,9 @@ public:
     // its last closing, else 1).
     void GetEditorDesignSize(int& width, int& height) const;
     void GetEditorPixelSize(int& width, int& height) const;
+    // The view showing the editor (not owned), nullptr when it is closed; the host's context menus
+    // belong to it. Main thread.
+    void SetOpenView(Steinberg::IPlugView* view) { openView_ = view; }
 
 protected:
     // Edits reach the component handler (main thread); an edit inside a block also goes to the block's
@@ -152,6 +155,7 @@ private:
 
     int editorWidth_, editorHeight_;
     std::unique_ptr<igraphics::EditorSession> editorSession_;
+    Steinberg::IPlugView* openView_ = nullptr;
 
     // the current block's output parameter changes (audio thread)
     Steinberg::Vst::IParameterChanges* outputChanges_ = nullptr;

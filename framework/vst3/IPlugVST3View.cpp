@@ -43,6 +43,9 @@ tresult PLUGIN_API IPlugVST3View::attached(void* parent, FIDString type) {
         return mFrame && mFrame->resizeView(this, &rect) == kResultTrue;
     });
     mWindow->SetLostHandler([this] { close(); });
+    mPlug.SetOpenView(this);
+    if (mPendingScale > 0.f) ui->Resize(ui->Width(), ui->Height(), mPendingScale, true);
+    mPendingScale = 0.f;
     return kResultOk;
 }
 
@@ -50,7 +53,10 @@ void IPlugVST3View::close() {
     // the window lets go of the context before the session deletes it
     const bool open = mWindow != nullptr;
     mWindow.reset();
-    if (open) mPlug.GetEditorSession().Close();
+    if (open) {
+        mPlug.SetOpenView(nullptr);
+        mPlug.GetEditorSession().Close();
+    }
     mRunLoop.reset();
 }
 
@@ -68,6 +74,11 @@ tresult PLUGIN_API IPlugVST3View::getSize(ViewRect* size) {
     if (!size) return kInvalidArgument;
     int width = 0, height = 0;
     mPlug.GetEditorPixelSize(width, height);
+    if (mPendingScale > 0.f) {
+        mPlug.GetEditorDesignSize(width, height);
+        width = static_cast<int>(std::lround(width * mPendingScale));
+        height = static_cast<int>(std::lround(height * mPendingScale));
+    }
     if (mWindow) {
         width = mWindow->PixelWidth();
         height = mWindow->PixelHeight();
@@ -106,15 +117,29 @@ tresult PLUGIN_API IPlugVST3View::checkSizeConstraint(ViewRect* rect) {
     return kResultTrue;
 }
 
+tresult PLUGIN_API IPlugVST3View::setContentScaleFactor(ScaleFactor factor) {
+    if (!std::isfinite(factor) || factor <= 0.f) return kInvalidArgument;
+    const float scale = std::clamp(factor, igraphics::IGraphics::kMinScale, igraphics::IGraphics::kMaxScale);
+    igraphics::IGraphics* ui = mWindow ? mPlug.GetEditorSession().Get() : nullptr;
+    if (!ui) {
+        mPendingScale = scale;
+        return kResultOk;
+    }
+    ui->Resize(ui->Width(), ui->Height(), scale, true);
+    return kResultOk;
+}
+
 tresult PLUGIN_API IPlugVST3View::queryInterface(const TUID iid, void** obj) {
     if (!obj) return kInvalidArgument;
     *obj = nullptr;
-    if (FUnknownPrivate::iidEqual(iid, FUnknown::iid) || FUnknownPrivate::iidEqual(iid, IPlugView::iid)) {
+    if (FUnknownPrivate::iidEqual(iid, FUnknown::iid) || FUnknownPrivate::iidEqual(iid, IPlugView::iid))
         *obj = static_cast<IPlugView*>(this);
-        addRef();
-        return kResultOk;
-    }
-    return kNoInterface;
+    else if (FUnknownPrivate::iidEqual(iid, IPlugViewContentScaleSupport::iid))
+        *obj = static_cast<IPlugViewContentScaleSupport*>(this);
+    else
+        return kNoInterface;
+    addRef();
+    return kResultOk;
 }
 
 uint32 PLUGIN_API IPlugVST3View::addRef() { return ++mRefCount; }

@@ -5,6 +5,7 @@
 #include "framework/vst3/Vst3RunLoop.h"
 
 #include "pluginterfaces/gui/iplugview.h"
+#include "pluginterfaces/gui/iplugviewcontentscalesupport.h"
 
 #include <atomic>
 #include <memory>
@@ -15,8 +16,8 @@ class IPlugVST3;
 
 // Made by IPlugVST3::createView; holds a reference to its instance. attached opens the editor through
 // the instance's editor session on the run loop of the plug-in frame, removed closes it. A scale change
-// from the editor asks the frame to resize the view. Host's main thread.
-class IPlugVST3View final : public Steinberg::IPlugView {
+// from the editor or the host's content scale asks the frame to resize the view. Host's main thread.
+class IPlugVST3View final : public Steinberg::IPlugView, public Steinberg::IPlugViewContentScaleSupport {
 public:
     explicit IPlugVST3View(IPlugVST3& plug);
 
@@ -38,6 +39,10 @@ public:
     Steinberg::tresult PLUGIN_API canResize() override;
     // Keeps the design proportions within the scale limits.
     Steinberg::tresult PLUGIN_API checkSizeConstraint(Steinberg::ViewRect* rect) override;
+    // Scales the editor as the corner does (clamped to the editor's scale range) and asks the frame to
+    // resize; before attached, the editor opens at that scale. kInvalidArgument for a factor that is
+    // not a positive number.
+    Steinberg::tresult PLUGIN_API setContentScaleFactor(ScaleFactor factor) override;
 
     Steinberg::tresult PLUGIN_API queryInterface(const Steinberg::TUID iid, void** obj) override;
     Steinberg::uint32 PLUGIN_API addRef() override;
@@ -52,6 +57,7 @@ private:
     Steinberg::IPlugFrame* mFrame = nullptr;
     std::unique_ptr<Vst3RunLoop> mRunLoop;
     std::unique_ptr<igraphics::XcbWindow> mWindow;
+    float mPendingScale = 0.f; // the host's factor from before attached; 0 for none
 };
 
 } // namespace iplug

@@ -1,15 +1,21 @@
 // Vesk.vst3's editor view under Xvfb, embedded as a host does: through the plug-in frame's run loop,
-// its size and scale, resize requests, refusals and nothing left behind.
+// its size and scale, the host's content scale, the host's context menu, resize requests, refusals and
+// nothing left behind.
 #include "support/Vst3TestHost.h"
 #include "tests/support/PollRunLoop.h"
 #include "tests/support/XvfbServer.h"
+
+#include "pluginterfaces/gui/iplugviewcontentscalesupport.h"
+#include "pluginterfaces/vst/ivstcontextmenu.h"
 
 #include <gtest/gtest.h>
 
 #include <dlfcn.h>
 
+#include <cmath>
 #include <map>
 #include <string>
+#include <vector>
 
 using namespace Steinberg;
 using namespace vesk_test;
@@ -135,6 +141,96 @@ TEST_F(Vst3View, EmbedsAtDesignSizeAndFollowsACornerDrag) {
     EXPECT_EQ(odd.getHeight(), 255);
     EXPECT_EQ(view->removed(), kResultOk);
     view->release();
+}
+
+TEST_F(Vst3View, HostContentScaleScalesTheEditorAndAsksTheFrame) {
+    TestFrame frame;
+    IPlugView* view = makeView(frame);
+    ASSERT_NE(view, nullptr);
+    IPlugViewContentScaleSupport* scaling = nullptr;
+    ASSERT_EQ(view->queryInterface(IPlugViewContentScaleSupport::iid, reinterpret_cast<void**>(&scaling)),
+              kResultOk);
+    ASSERT_NE(scaling, nullptr);
+    auto sizeIs = [&](int w, int h) {
+        ViewRect size;
+        EXPECT_EQ(view->getSize(&size), kResultTrue);
+        EXPECT_EQ(std::make_pair(static_cast<int>(size.getWidth()), static_cast<int>(size.getHeight())),
+                  std::make_pair(w, h));
+    };
+    // before attached: the editor opens at the host's factor
+    EXPECT_EQ(scaling->setContentScaleFactor(1.5f), kResultOk);
+    sizeIs(930, 255);
+    ASSERT_EQ(view->attached(parent(), kPlatformTypeX11EmbedWindowID), kResultOk);
+    frame.loop.RunFor(50);
+    EXPECT_EQ(x->Size(child()), std::make_pair(930, 255));
+
+    struct Case {
+        float factor;
+        int width, height;
+    } cases[] = {{2.f, 1240, 340}, {10.f, 2480, 680}, {0.1f, 310, 85}, {1.f, 620, 170}};
+    for (const Case& c : cases) {
+        EXPECT_EQ(scaling->setContentScaleFactor(c.factor), kResultOk) << c.factor;
+        frame.loop.RunFor(50);
+        ASSERT_FALSE(frame.resizes.empty());
+        EXPECT_EQ(frame.resizes.back(), std::make_pair(c.width, c.height)) << c.factor;
+        sizeIs(c.width, c.height);
+        EXPECT_EQ(x->Size(child()), std::make_pair(c.width, c.height)) << c.factor;
+    }
+    const std::size_t asked = frame.resizes.size();
+    for (float bad : {0.f, -2.f, std::nanf("")})
+        EXPECT_EQ(scaling->setContentScaleFactor(bad), kInvalidArgument) << bad;
+    EXPECT_EQ(frame.resizes.size(), asked);
+    sizeIs(620, 170);
+    scaling->release();
+    EXPECT_EQ(view->removed(), kResultOk);
+    view->release();
+}
+
+// A component handler with a context menu of the host's: records the view each menu is made for and
+// gives no menu, so the editor shows its own.
+struct MenuHandler : Vst::IComponentHandler, Vst::IComponentHandler3 {
+    tresult PLUGIN_API queryInterface(const TUID iid, void** obj) override {
+        if (FUnknownPrivate::iidEqual(iid, Vst::IComponentHandler3::iid)) {
+            *obj = static_cast<Vst::IComponentHandler3*>(this);
+            return kResultOk;
+        }
+        if (FUnknownPrivate::iidEqual(iid, Vst::IComponentHandler::iid) ||
+            FUnknownPrivate::iidEqual(iid, FUnknown::iid)) {
+            *obj = static_cast<Vst::IComponentHandler*>(this);
+            return kResultOk;
+        }
+        *obj = nullptr;
+        return kNoInterface;
+    }
+    uint32 PLUGIN_API addRef() override { return 1; }
+    uint32 PLUGIN_API release() override { return 1; }
+    tresult PLUGIN_API beginEdit(Vst::ParamID) override { return kResultOk; }
+    tresult PLUGIN_API performEdit(Vst::ParamID, Vst::ParamValue) override { return kResultOk; }
+    tresult PLUGIN_API endEdit(Vst::ParamID) override { return kResultOk; }
+    tresult PLUGIN_API restartComponent(int32) override { return kResultOk; }
+    Vst::IContextMenu* PLUGIN_API createContextMenu(IPlugView* view, const Vst::ParamID*) override {
+        views.push_back(view);
+        return nullptr;
+    }
+    std::vector<IPlugView*> views;
+};
+
+TEST_F(Vst3View, HostContextMenuIsMadeForTheOpenView) {
+    MenuHandler host;
+    ASSERT_EQ(inst.controller->setComponentHandler(&host), kResultOk);
+    TestFrame frame;
+    IPlugView* view = makeView(frame);
+    ASSERT_EQ(view->attached(parent(), kPlatformTypeX11EmbedWindowID), kResultOk);
+    frame.loop.RunFor(50);
+    // a right click on the comp knob, then Escape closes the editor's own menu
+    ASSERT_EQ(x->Run("xdotool mousemove 242 90 click 3"), 0);
+    frame.loop.RunFor(100);
+    ASSERT_EQ(x->Run("xdotool key Escape"), 0);
+    frame.loop.RunFor(50);
+    EXPECT_EQ(host.views, std::vector<IPlugView*>{view});
+    EXPECT_EQ(view->removed(), kResultOk);
+    view->release();
+    inst.controller->setComponentHandler(nullptr);
 }
 
 TEST_F(Vst3View, RefusesWithoutRunLoopOrParent) {

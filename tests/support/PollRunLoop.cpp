@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 
 namespace vesk_test {
 
@@ -42,7 +43,8 @@ void PollRunLoop::RunFor(int ms) {
         for (const Timer& t : mTimers) next = std::min(next, t.dueMs);
         std::vector<pollfd> fds;
         for (const Watch& w : mWatches) fds.push_back({w.fd, POLLIN, 0});
-        const int wait = static_cast<int>(std::max(0.0, next - now));
+        // rounded up: a timer due within the millisecond waits rather than spins
+        const int wait = static_cast<int>(std::ceil(std::max(0.0, next - now)));
         if (poll(fds.data(), fds.size(), wait) > 0) {
             for (const pollfd& p : fds) {
                 if (!(p.revents & (POLLIN | POLLHUP | POLLERR))) continue;

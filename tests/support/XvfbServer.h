@@ -89,7 +89,8 @@ public:
 
 private:
     void start(int number) {
-        mDisplay = ":" + std::to_string(number);
+        mDisplay = ":";
+        mDisplay += std::to_string(number);
         mPid = fork();
         if (mPid == 0) {
             const int null = open("/dev/null", O_WRONLY);

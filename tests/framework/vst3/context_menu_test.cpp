@@ -102,14 +102,16 @@ struct MenuHandler : IComponentHandler, IComponentHandler3 {
     tresult PLUGIN_API performEdit(ParamID, ParamValue) override { return kResultOk; }
     tresult PLUGIN_API endEdit(ParamID) override { return kResultOk; }
     tresult PLUGIN_API restartComponent(int32) override { return kResultOk; }
-    IContextMenu* PLUGIN_API createContextMenu(IPlugView*, const ParamID* id) override {
+    IContextMenu* PLUGIN_API createContextMenu(IPlugView* view, const ParamID* id) override {
         menuParams.push_back(id ? static_cast<int>(*id) : -1);
+        menuViews.push_back(view);
         return giveMenu ? &menu : nullptr;
     }
 
     bool giveMenu = true;
     FakeMenu menu;
     std::vector<int> menuParams;
+    std::vector<IPlugView*> menuViews;
 };
 
 iplug::Config config() {
@@ -178,6 +180,18 @@ TEST_F(ContextMenu, HostMenuGetsTheEntriesWithRunningNumbers) {
     EXPECT_EQ(host.menu.entries[4], (E{"Clear (74)", 4, 0}));
     EXPECT_EQ(host.menu.entries[7], (E{"Set Min (0.000)", 7, 0}));
     EXPECT_EQ(host.menu.entries[8], (E{"Set Max (1.000)", 8, 0}));
+}
+
+TEST_F(ContextMenu, HostMenuBelongsToTheOpenView) {
+    plug.setComponentHandler(&host);
+    IPlugView* view = plug.createView(ViewType::kEditor);
+    ASSERT_NE(view, nullptr);
+    plug.SetOpenView(view);
+    rightClick();
+    plug.SetOpenView(nullptr);
+    rightClick();
+    EXPECT_EQ(host.menuViews, (std::vector<IPlugView*>{view, nullptr}));
+    view->release();
 }
 
 TEST_F(ContextMenu, HostChoiceSendsSelectThenTheAction) {
