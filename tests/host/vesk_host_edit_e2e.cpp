@@ -133,6 +133,28 @@ protected:
         return ok;
     }
 
+    // The override-redirect windows on the screen (popup menus), oldest first: x, y of each.
+    std::vector<std::pair<int, int>> popups() const {
+        std::vector<std::pair<int, int>> found;
+        xcb_connection_t* c = xcb_connect(x_->Display(), nullptr);
+        const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+        xcb_query_tree_reply_t* tree = xcb_query_tree_reply(c, xcb_query_tree(c, root), nullptr);
+        const int n = tree ? xcb_query_tree_children_length(tree) : 0;
+        for (int i = 0; i < n; ++i) {
+            const xcb_window_t w = xcb_query_tree_children(tree)[i];
+            xcb_get_window_attributes_reply_t* a =
+                xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, w), nullptr);
+            xcb_get_geometry_reply_t* g = xcb_get_geometry_reply(c, xcb_get_geometry(c, w), nullptr);
+            if (a && g && a->override_redirect && a->map_state == XCB_MAP_STATE_VIEWABLE)
+                found.emplace_back(g->x, g->y);
+            free(a);
+            free(g);
+        }
+        free(tree);
+        xcb_disconnect(c);
+        return found;
+    }
+
     // The delete request a window manager sends when the user closes a window.
     void closeAsAWindowManagerDoes(const std::string& window) const {
         xcb_connection_t* c = xcb_connect(x_->Display(), nullptr);
@@ -155,10 +177,11 @@ protected:
         xcb_disconnect(c);
     }
 
-    // The parameter's normalised value in the host's closing report.
+    // The normalised value in the host's closing report of the parameter whose title starts with
+    // `title` (VST 2.4 cuts titles to seven characters).
     static double reported(const HostRun& r, const std::string& title) {
         std::smatch m;
-        if (!std::regex_search(r.out, m, std::regex("parameter " + title + " = [^\\n]* \\(([0-9.]+)\\)")))
+        if (!std::regex_search(r.out, m, std::regex("parameter " + title + "[^=\\n]* = [^\\n]* \\(([0-9.]+)\\)")))
             return -1.0;
         return std::stod(m[1]);
     }
@@ -211,7 +234,7 @@ TEST_P(VeskHostEdit, VerticalDragOnCompKnobChangesWhatTheHostReads) {
                   0);
     });
     ASSERT_EQ(r.exitCode, 0) << r.err;
-    const double was = reported(before, "compression amnt"), now = reported(r, "compression amnt");
+    const double was = reported(before, "compres"), now = reported(r, "compres");
     ASSERT_GE(was, 0.0) << before.out;
     EXPECT_GT(now, was + 0.02) << r.out;
 }
@@ -247,6 +270,33 @@ TEST_P(VeskHostEdit, InfoButtonOpensTheAboutBoxAndEscapeClosesIt) {
     });
     ASSERT_EQ(r.exitCode, 0) << r.err;
     EXPECT_GT(differingPixels(Png(about), plain, 1), 100);
+}
+
+TEST_P(VeskHostEdit, RightClickLearnsControlChange74ForTheCutoff) {
+    if (noEditorYet()) GTEST_SKIP() << GetParam().format << " module offers no editor yet";
+    // rows of the menu: a title and a separator, then "MIDI CC"; in its submenu "Learn" comes first
+    constexpr int kPad = 3, kRow = 20, kSeparator = 7;
+    const int midiCcY = kPad + kRow + kSeparator + kRow / 2, learnY = kPad + kRow / 2;
+    std::vector<std::pair<int, int>> levels;
+    const HostRun r = edit({"--seconds", "7", "--cc", "5.5:74:100"}, [&](const std::string&) {
+        // the cutoff slider's middle
+        EXPECT_EQ(xdo("mousemove 427 60 sleep 0.2 click 3 sleep 0.5"), 0);
+        levels = popups();
+        ASSERT_EQ(levels.size(), 1u) << "no context menu";
+        const auto [mx, my] = levels[0];
+        EXPECT_EQ(xdo("mousemove " + std::to_string(mx + 30) + " " + std::to_string(my + midiCcY) +
+                      " sleep 0.2 mousemove_relative 1 0 sleep 0.5"),
+                  0);
+        levels = popups();
+        ASSERT_EQ(levels.size(), 2u) << "no \"MIDI CC\" submenu";
+        const auto [sx, sy] = levels[1];
+        EXPECT_EQ(xdo("mousemove " + std::to_string(sx + 30) + " " + std::to_string(sy + learnY) +
+                      " sleep 0.2 mousemove_relative 1 0 sleep 0.2 click 1 sleep 0.3 mousemove 300 160"),
+                  0);
+        EXPECT_TRUE(popups().empty()) << "the menu stayed open";
+    });
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_NEAR(reported(r, "flt hz"), 100.0 / 127.0, 1e-5) << r.out;
 }
 
 TEST_P(VeskHostEdit, CornerDragGrowsTheWindowAndTheStateKeepsTheScale) {
