@@ -161,7 +161,7 @@ int runEdit(const CommandLine& cl, FILE* report) {
                               std::chrono::duration<double>(*cl.seconds)));
         else
             while (!window.closed()) loop.runFor(1h);
-        if (!window.closed()) {
+        if (!window.gone()) {
             const PluginEditor::Size last = editor.size();
             std::fprintf(report, "at closing: editor %dx%d, window %dx%d\n", last.width, last.height,
                          window.width(), window.height());

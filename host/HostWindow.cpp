@@ -56,7 +56,7 @@ HostWindow::HostWindow(EventLoop& loop, int width, int height, const std::string
 
 HostWindow::~HostWindow() {
     loop_.unwatchFd(fd_);
-    if (!xcb_connection_has_error(conn_)) {
+    if (!gone_) {
         xcb_destroy_window(conn_, window_);
         xcb_flush(conn_);
     }
@@ -68,17 +68,17 @@ void HostWindow::processEvents() {
         const uint8_t type = event->response_type & 0x7f;
         if (type == XCB_CLIENT_MESSAGE) {
             const auto* message = reinterpret_cast<const xcb_client_message_event_t*>(event);
-            if (message->window == window_ && message->data.data32[0] == deleteAtom_) closed_ = true;
+            if (message->window == window_ && message->data.data32[0] == deleteAtom_) closeRequested_ = true;
         } else if (type == XCB_DESTROY_NOTIFY) {
-            if (reinterpret_cast<const xcb_destroy_notify_event_t*>(event)->window == window_) closed_ = true;
+            if (reinterpret_cast<const xcb_destroy_notify_event_t*>(event)->window == window_) gone_ = true;
         }
         std::free(event);
     }
     if (xcb_connection_has_error(conn_)) {
-        closed_ = true;
+        gone_ = true;
         loop_.unwatchFd(fd_);
     }
-    if (closed_) loop_.stop();
+    if (closed()) loop_.stop();
 }
 
 void HostWindow::resize(int width, int height) {

@@ -21,8 +21,11 @@ public:
     HostWindow& operator=(const HostWindow&) = delete;
 
     uint32_t id() const { return window_; }
-    // True once the user closed the window or the connection broke.
-    bool closed() const { return closed_; }
+    // True once the user asked to close the window (the window manager's delete request), the window
+    // was destroyed or the connection broke.
+    bool closed() const { return closeRequested_ || gone_; }
+    // True once the window was destroyed or the connection broke.
+    bool gone() const { return gone_; }
     void resize(int width, int height);
     int width() const;
     int height() const;
@@ -39,7 +42,8 @@ private:
     int fd_ = -1;
     uint32_t window_ = 0;
     uint32_t deleteAtom_ = 0;
-    bool closed_ = false;
+    bool closeRequested_ = false;
+    bool gone_ = false;
 };
 
 } // namespace veskhost

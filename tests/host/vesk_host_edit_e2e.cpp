@@ -181,7 +181,8 @@ protected:
     // `title` (VST 2.4 cuts titles to seven characters).
     static double reported(const HostRun& r, const std::string& title) {
         std::smatch m;
-        if (!std::regex_search(r.out, m, std::regex("parameter " + title + "[^=\\n]* = [^\\n]* \\(([0-9.]+)\\)")))
+        if (!std::regex_search(r.out, m,
+                               std::regex("parameter " + title + "[^=\\n]* = [^\\n]* \\(([0-9.]+)\\)")))
             return -1.0;
         return std::stod(m[1]);
     }
@@ -366,21 +367,45 @@ std::vector<Module> modules() {
 INSTANTIATE_TEST_SUITE_P(Formats, VeskHostEdit, ::testing::ValuesIn(modules()),
                          [](const auto& info) { return std::string(info.param.format); });
 
+// `vesk-host edit` on a fixture module; its standard output and error, and its exit code.
+HostRun editFixture(const XServer& x, const std::string& module, const std::string& args) {
+    const std::string cmd = "DISPLAY=" + std::string(x.Display()) + " " + shellQuote(VESK_HOST_EXE) +
+                            " edit " + shellQuote(std::string(VESK_FIXTURES) + "/" + module) + " --log - " +
+                            args + " 2>&1";
+    FILE* p = popen(cmd.c_str(), "r");
+    HostRun r;
+    char buf[512];
+    while (std::fgets(buf, sizeof buf, p)) r.out += buf;
+    const int status = pclose(p);
+    r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return r;
+}
+
 // A module without an editor: the fixture gain effect.
-TEST(VeskHostEditErrors, APlugInWithoutEditorIsAClearError) {
+TEST(VeskHostEditFixtures, APlugInWithoutEditorIsAClearError) {
     if (!onPath("Xvfb")) GTEST_SKIP() << "Xvfb is not installed";
     XServer x;
     ASSERT_TRUE(x.Up());
-    const std::string cmd = "DISPLAY=" + std::string(x.Display()) + " " + shellQuote(VESK_HOST_EXE) +
-                            " edit " + shellQuote(std::string(VESK_FIXTURES) + "/good.so") +
-                            " --seconds 1 2>&1 >/dev/null";
-    FILE* p = popen(cmd.c_str(), "r");
-    std::string err;
-    char buf[256];
-    while (std::fgets(buf, sizeof buf, p)) err += buf;
-    const int status = pclose(p);
-    EXPECT_EQ(WEXITSTATUS(status), 1);
-    EXPECT_NE(err.find("vesk-host: error: the plug-in has no editor"), std::string::npos) << err;
+    const HostRun r = editFixture(x, "good.so", "--seconds 1");
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_NE(r.out.find("vesk-host: error: the plug-in has no editor"), std::string::npos) << r.out;
+}
+
+// The VST 2.4 host side on a fixture effect: the rectangle before and after opening, the idle calls
+// that carry its size request, the window that follows it, and openings that leave nothing behind.
+TEST(VeskHostEditFixtures, Vst2EditorGetsIdleCallsAndItsSizeRequests) {
+    if (!onPath("Xvfb")) GTEST_SKIP() << "Xvfb is not installed";
+    XServer x;
+    ASSERT_TRUE(x.Up());
+    const HostRun r = editFixture(x, "vst2_editor.so", "--seconds 0.5 --cycles 3");
+    ASSERT_EQ(r.exitCode, 0) << r.out;
+    EXPECT_NE(
+        r.out.find("after 3 editor openings: 0 windows, +0 timers, +0 descriptor watches, +0 descriptors"),
+        std::string::npos)
+        << r.out;
+    EXPECT_NE(r.out.find("editor open: window 0x"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("editor 300x100, window 300x100"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("at closing: editor 400x150, window 400x150"), std::string::npos) << r.out;
 }
 
 } // namespace
