@@ -155,6 +155,18 @@ protected:
         return found;
     }
 
+    // Waits up to ten seconds for `n` popup levels on the screen, nudging the pointer by a pixel (see
+    // grabUntil); the levels found then.
+    std::vector<std::pair<int, int>> waitForPopups(size_t n) {
+        std::vector<std::pair<int, int>> levels = popups();
+        for (int i = 0; i < 100 && levels.size() != n; ++i) {
+            usleep(100000);
+            xdo("mousemove_relative -- " + std::to_string(i % 2 ? 1 : -1) + " 0");
+            levels = popups();
+        }
+        return levels;
+    }
+
     // The delete request a window manager sends when the user closes a window.
     void closeAsAWindowManagerDoes(const std::string& window) const {
         xcb_connection_t* c = xcb_connect(x_->Display(), nullptr);
@@ -279,22 +291,22 @@ TEST_P(VeskHostEdit, RightClickLearnsControlChange74ForTheCutoff) {
     constexpr int kPad = 3, kRow = 20, kSeparator = 7;
     const int midiCcY = kPad + kRow + kSeparator + kRow / 2, learnY = kPad + kRow / 2;
     std::vector<std::pair<int, int>> levels;
-    const HostRun r = edit({"--seconds", "7", "--cc", "5.5:74:100"}, [&](const std::string&) {
+    const HostRun r = edit({"--seconds", "14", "--cc", "12:74:100"}, [&](const std::string&) {
         // the cutoff slider's middle
-        EXPECT_EQ(xdo("mousemove 427 60 sleep 0.2 click 3 sleep 0.5"), 0);
-        levels = popups();
+        EXPECT_EQ(xdo("mousemove 427 60 sleep 0.2 click 3"), 0);
+        levels = waitForPopups(1);
         ASSERT_EQ(levels.size(), 1u) << "no context menu";
         const auto [mx, my] = levels[0];
         EXPECT_EQ(xdo("mousemove " + std::to_string(mx + 30) + " " + std::to_string(my + midiCcY) +
-                      " sleep 0.2 mousemove_relative 1 0 sleep 0.5"),
+                      " sleep 0.2 mousemove_relative 1 0"),
                   0);
-        levels = popups();
+        levels = waitForPopups(2);
         ASSERT_EQ(levels.size(), 2u) << "no \"MIDI CC\" submenu";
         const auto [sx, sy] = levels[1];
         EXPECT_EQ(xdo("mousemove " + std::to_string(sx + 30) + " " + std::to_string(sy + learnY) +
-                      " sleep 0.2 mousemove_relative 1 0 sleep 0.2 click 1 sleep 0.3 mousemove 300 160"),
+                      " sleep 0.2 mousemove_relative 1 0 sleep 0.2 click 1 sleep 0.1 mousemove 300 160"),
                   0);
-        EXPECT_TRUE(popups().empty()) << "the menu stayed open";
+        EXPECT_TRUE(waitForPopups(0).empty()) << "the menu stayed open";
     });
     ASSERT_EQ(r.exitCode, 0) << r.err;
     EXPECT_NEAR(reported(r, "flt hz"), 100.0 / 127.0, 1e-5) << r.out;
