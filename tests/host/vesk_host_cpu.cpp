@@ -23,7 +23,8 @@ std::string quoted(const std::string& s) { return "'" + s + "'"; }
 int render(const std::string& runner, const fs::path& out) {
     std::string cmd = runner + quoted(VESK_HOST_EXE) + " render " + quoted(VESK_VST3_BUNDLE) +
                       " --signal sweep --seconds 0.5 --block 500 --out " + quoted(out.string());
-    for (const char* setting : {"order=3", "comp stages=1", "flt mix=0.7", "flt position=1", "wet=1"}) {
+    for (const char* setting : {"order=3", "comp stages=1", "flt mix=0.7",
+                                "flt position=1", "wet=1"}) {
         cmd += " --set " + quoted(setting);
     }
     cmd += " --automate " + quoted("0.2:flt hz=300");
@@ -33,8 +34,7 @@ int render(const std::string& runner, const fs::path& out) {
 }
 
 TEST(VeskHostCpu, RendersWithoutAvx2AsNatively) {
-    if (std::system("command -v qemu-x86_64 >/dev/null 2>&1") != 0)
-        GTEST_SKIP() << "qemu-x86_64 not installed";
+    if (std::system("command -v qemu-x86_64 >/dev/null 2>&1") != 0) GTEST_SKIP() << "qemu-x86_64 not installed";
     const fs::path dir = fs::path(VESK_TEST_TMP) / "cpu";
     fs::create_directories(dir);
     ASSERT_EQ(render("", dir / "native.wav"), 0);
