@@ -91,8 +91,9 @@ TEST(CommandLine, RenderDefaultsAndPluginAfterOptions) {
 }
 
 TEST(CommandLine, EditWithEveryOption) {
-    const CommandLine e = parse("edit Vesk.vst3 --seconds 1.5 --screenshot s.png --scale 2 --save-state st.bin "
-                                "--cc 1:74:100 2:74:0 --cycles 10");
+    const CommandLine e =
+        parse("edit Vesk.vst3 --seconds 1.5 --screenshot s.png --scale 2 --save-state st.bin "
+              "--cc 1:74:100 2:74:0 --cycles 10");
     EXPECT_EQ(e.command, CommandLine::Command::Edit);
     EXPECT_EQ(e.plugin, "Vesk.vst3");
     EXPECT_EQ(e.seconds, 1.5);
