@@ -49,7 +49,8 @@ CommandLine::Controller parseController(const std::string& v) {
     const size_t c1 = v.find(':');
     const size_t c2 = c1 == std::string::npos ? c1 : v.find(':', c1 + 1);
     if (c2 == std::string::npos) throw UsageError("--cc: expected SECONDS:CC:VALUE, got \"" + v + "\"");
-    return {parseTime(v.substr(0, c1), "--cc"), parseInt(v.substr(c1 + 1, c2 - c1 - 1), "--cc controller", 0, 127),
+    return {parseTime(v.substr(0, c1), "--cc"),
+            parseInt(v.substr(c1 + 1, c2 - c1 - 1), "--cc controller", 0, 127),
             parseInt(v.substr(c2 + 1), "--cc value", 0, 127)};
 }
 

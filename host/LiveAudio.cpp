@@ -11,7 +11,8 @@ namespace {
 constexpr int64_t kSignalSeconds = 7 * 24 * 3600;
 } // namespace
 
-LiveAudio::LiveAudio(Plugin& plugin, const ProcessConfig& config, SignalKind signal, std::vector<TimedEvent> events)
+LiveAudio::LiveAudio(Plugin& plugin, const ProcessConfig& config, SignalKind signal,
+                     std::vector<TimedEvent> events)
     : plugin_(plugin),
       config_(config),
       signal_(signal, static_cast<int>(config.sampleRate),
@@ -53,7 +54,8 @@ void LiveAudio::run() {
             blockEvents_.clear();
             for (; next < events_.size() && events_[next].frame < frame + config_.maxBlock; ++next) {
                 blockEvents_.push_back(events_[next].event);
-                blockEvents_.back().offset = static_cast<int32_t>(std::max<int64_t>(events_[next].frame - frame, 0));
+                blockEvents_.back().offset =
+                    static_cast<int32_t>(std::max<int64_t>(events_[next].frame - frame, 0));
             }
             signal_.read(inPointers_.data(), config_.maxBlock);
             plugin_.process(inPointers_.data(), outPointers_.data(), config_.maxBlock, blockEvents_);

@@ -26,7 +26,8 @@ public:
     };
 
     // events: sorted by frame.
-    LiveAudio(Plugin& plugin, const ProcessConfig& config, SignalKind signal, std::vector<TimedEvent> events = {});
+    LiveAudio(Plugin& plugin, const ProcessConfig& config, SignalKind signal,
+              std::vector<TimedEvent> events = {});
     ~LiveAudio(); // stops
     LiveAudio(const LiveAudio&) = delete;
     LiveAudio& operator=(const LiveAudio&) = delete;
