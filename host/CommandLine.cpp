@@ -44,6 +44,16 @@ CommandLine::Setting parseSetting(const std::string& text, const std::string& wh
     return {text.substr(0, eq), parseNumber(text.substr(eq + 1), what + " " + text.substr(0, eq))};
 }
 
+// SECONDS:CC:VALUE
+CommandLine::Controller parseController(const std::string& v) {
+    const size_t c1 = v.find(':');
+    const size_t c2 = c1 == std::string::npos ? c1 : v.find(':', c1 + 1);
+    if (c2 == std::string::npos) throw UsageError("--cc: expected SECONDS:CC:VALUE, got \"" + v + "\"");
+    return {parseTime(v.substr(0, c1), "--cc"),
+            parseInt(v.substr(c1 + 1, c2 - c1 - 1), "--cc controller", 0, 127),
+            parseInt(v.substr(c2 + 1), "--cc value", 0, 127)};
+}
+
 } // namespace
 
 CommandLine CommandLine::parse(std::span<const std::string> args) {
@@ -57,6 +67,8 @@ CommandLine CommandLine::parse(std::span<const std::string> args) {
         cl.command = Command::Render;
     else if (command == "validate")
         cl.command = Command::Validate;
+    else if (command == "edit")
+        cl.command = Command::Edit;
     else
         throw UsageError("unknown command \"" + command + "\"");
 
@@ -76,6 +88,26 @@ CommandLine CommandLine::parse(std::span<const std::string> args) {
             cl.logPath = value(a);
         } else if (cl.command == Command::Validate && a == "--quick") {
             cl.quick = true;
+        } else if (cl.command == Command::Edit && a.starts_with("--")) {
+            if (a == "--seconds") {
+                cl.seconds = parseNumber(value(a), a);
+                if (*cl.seconds <= 0.0 || *cl.seconds > 86400.0)
+                    throw UsageError("--seconds must be above 0 and at most 86400");
+            } else if (a == "--screenshot") {
+                cl.screenshotPath = value(a);
+            } else if (a == "--scale") {
+                cl.scale = parseNumber(value(a), a);
+                if (*cl.scale < 0.5 || *cl.scale > 4.0) throw UsageError("--scale must be within 0.5..4");
+            } else if (a == "--save-state") {
+                cl.saveStatePath = value(a);
+            } else if (a == "--cc") {
+                do cl.controllers.push_back(parseController(value(a)));
+                while (more(':'));
+            } else if (a == "--cycles") {
+                cl.cycles = parseInt(value(a), a, 0, 1000);
+            } else {
+                throw UsageError("edit takes no option " + a);
+            }
         } else if (cl.command != Command::Render || !a.starts_with("--")) {
             if (a.starts_with("--"))
                 throw UsageError(std::string(cl.command == Command::Info ? "info" : "validate") +
@@ -117,16 +149,8 @@ CommandLine CommandLine::parse(std::span<const std::string> args) {
                 cl.automation.push_back({parseTime(v.substr(0, colon), a), s.name, s.plain});
             } while (more(':') && (args[i + 1].find('=') != std::string::npos));
         } else if (a == "--cc") {
-            do {
-                const std::string& v = value(a);
-                const size_t c1 = v.find(':');
-                const size_t c2 = c1 == std::string::npos ? c1 : v.find(':', c1 + 1);
-                if (c2 == std::string::npos)
-                    throw UsageError("--cc: expected SECONDS:CC:VALUE, got \"" + v + "\"");
-                cl.controllers.push_back({parseTime(v.substr(0, c1), a),
-                                          parseInt(v.substr(c1 + 1, c2 - c1 - 1), "--cc controller", 0, 127),
-                                          parseInt(v.substr(c2 + 1), "--cc value", 0, 127)});
-            } while (more(':'));
+            do cl.controllers.push_back(parseController(value(a)));
+            while (more(':'));
         } else if (a == "--state-in") {
             cl.stateIn = value(a);
         } else if (a == "--state-out") {
@@ -157,6 +181,8 @@ std::string CommandLine::usage() {
            "                   [--set NAME=PLAIN ...] [--automate SECONDS:NAME=PLAIN ...] [--cc "
            "SECONDS:CC:VALUE ...]\n"
            "                   [--state-in FILE] [--state-out FILE] [--log FILE]\n"
+           "  vesk-host edit PLUGIN [--seconds S] [--screenshot FILE.png] [--scale S] [--save-state FILE]\n"
+           "                 [--cc SECONDS:CC:VALUE ...] [--cycles N] [--log FILE]\n"
            "PLUGIN is a VST3 bundle directory (Vesk.vst3), the module binary inside it, or a CLAP module\n"
            "(a file named *.clap, Vesk.clap).\n"
            "NAME is a parameter's title as `info` lists it; PLAIN is in the parameter's own units.\n"
@@ -164,6 +190,12 @@ std::string CommandLine::usage() {
            "The output is a 64-bit float WAV file, complete or not there at all.\n"
            "validate runs the conformance checks and prints one line per check; it exits with 0 only when\n"
            "all pass (--quick: fewer rates, block sizes and repeats).\n"
+           "edit shows the plug-in's editor in a window on $DISPLAY while a sine plays through it, until\n"
+           "the window is closed or for --seconds; then it prints the parameter values the host reads.\n"
+           "--scale sets the editor scale in the state before opening; --screenshot writes the window\n"
+           "before closing; --save-state writes the state after closing; --cc sends MIDI controllers that\n"
+           "many seconds after the audio starts; --cycles opens and closes the\n"
+           "editor N times first and reports what the closings left behind.\n"
            "The plug-in's log lines are appended to --log FILE (\"-\": standard error; default\n"
            "$XDG_STATE_HOME/vesk-host/plugin.log, else ~/.local/state/vesk-host/plugin.log).\n";
 }

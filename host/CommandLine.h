@@ -1,4 +1,5 @@
-// The parsed vesk-host command line: `info PLUGIN`, `render PLUGIN ...` or `validate PLUGIN` with options.
+// The parsed vesk-host command line: `info PLUGIN`, `render PLUGIN ...`, `validate PLUGIN` or
+// `edit PLUGIN ...` with options.
 #pragma once
 
 #include "host/SignalGenerator.h"
@@ -11,7 +12,7 @@
 namespace veskhost {
 
 struct CommandLine {
-    enum class Command { Help, Info, Render, Validate };
+    enum class Command { Help, Info, Render, Validate, Edit };
     struct Setting {
         std::string name;
         double plain = 0.0;
@@ -31,7 +32,7 @@ struct CommandLine {
     std::string plugin;
     std::string inputPath;
     std::optional<SignalKind> signal;
-    std::optional<double> seconds; // signal length, default 2
+    std::optional<double> seconds; // render: signal length, default 2; edit: how long the editor stays open
     std::optional<int> channels;   // signal channels, default 2
     std::string outputPath;
     std::optional<int> rate; // default 48000 for a signal, the file's rate for --in
@@ -42,7 +43,12 @@ struct CommandLine {
     std::vector<Controller> controllers;
     std::string stateIn;
     std::string stateOut;
-    bool quick = false;  // validate: the short run
+    bool quick = false; // validate: the short run
+    // edit
+    std::string screenshotPath;
+    std::optional<double> scale;
+    std::string saveStatePath;
+    int cycles = 0; // editor openings and closings before the one that stays, with a report of what they left
     std::string logPath; // where the plug-in's log lines go ("-": standard error); empty: the default
 
     // args excludes the program name; throws UsageError.

@@ -3,10 +3,12 @@
 
 #include "host/HostEvent.h"
 #include "host/ParameterInfo.h"
+#include "host/PluginEditor.h"
 #include "host/PluginInfo.h"
 #include "host/ProcessConfig.h"
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -66,6 +68,15 @@ public:
     enum class Step { Activate, StartProcessing, StopProcessing, Deactivate };
     virtual void configure(const ProcessConfig& config) = 0;
     virtual bool step(Step step) = 0;
+
+    // --- What `edit` asks: the editor, on the main thread. ---
+
+    // The plug-in's editor, whose resize requests go to onResize; null when the plug-in has none.
+    // The editor must be destroyed before the plug-in. Its run loop is the one given at loading.
+    virtual std::unique_ptr<PluginEditor> createEditor(PluginEditor::ResizeRequest onResize) = 0;
+    // The normalised value the host reads back from the plug-in now (what a host's generic editor or
+    // automation lane shows).
+    virtual double parameterValue(uint32_t id) const = 0;
 
     // Finds a parameter by title (exact, else case-insensitive); null when there is none.
     const ParameterInfo* findParameter(const std::string& title) const;

@@ -40,22 +40,23 @@ std::string resolveModulePath(const std::string& path) {
     throw HostError("no module binary for " + bundleArchitecture() + " in bundle " + path);
 }
 
-std::unique_ptr<Plugin> loadPlugin(const std::string& path) {
+std::unique_ptr<Plugin> loadPlugin(const std::string& path, EventLoop* runLoop) {
     if (fs::path(path).extension() == ".clap") {
         auto module =
             std::make_shared<clap::ClapModule>(std::make_unique<SharedLibrary>(resolveModulePath(path)));
         const int index = module->description().chosenClass;
         if (index < 0) throw HostError("the module offers no audio effect: " + path);
-        return std::make_unique<clap::ClapPlugin>(std::move(module), index);
+        return std::make_unique<clap::ClapPlugin>(std::move(module), index, runLoop);
     }
     auto library = std::make_unique<SharedLibrary>(resolveModulePath(path));
     if (vst3::Vst3Module::isVst3(*library)) {
         auto module = std::make_shared<vst3::Vst3Module>(std::move(library));
         const int index = module->description().chosenClass;
         if (index < 0) throw HostError("the module offers no audio effect class: " + path);
-        return std::make_unique<vst3::Vst3Plugin>(std::move(module), index);
+        return std::make_unique<vst3::Vst3Plugin>(std::move(module), index, runLoop);
     }
-    if (vst2::Vst2Plugin::isVst2(*library)) return std::make_unique<vst2::Vst2Plugin>(std::move(library));
+    if (vst2::Vst2Plugin::isVst2(*library))
+        return std::make_unique<vst2::Vst2Plugin>(std::move(library), runLoop);
     throw HostError("not a plug-in module this host knows (no VST3 or VST 2.4 entry): " + path);
 }
 

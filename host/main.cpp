@@ -1,7 +1,9 @@
-// vesk-host: loads a plug-in module as a DAW does, prints its information, renders audio through it
-// or runs the conformance checks.
+// vesk-host: loads a plug-in module as a DAW does, prints its information, renders audio through it,
+// runs the conformance checks or shows its editor.
 #include "host/AudioFileReader.h"
+#include "host/ByteFile.h"
 #include "host/CommandLine.h"
+#include "host/EditCommand.h"
 #include "host/HostError.h"
 #include "host/InfoReport.h"
 #include "host/PendingFile.h"
@@ -19,9 +21,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
-#include <fstream>
 #include <iostream>
-#include <iterator>
 #include <memory>
 #include <optional>
 #include <sstream>
@@ -29,22 +29,6 @@
 using namespace veskhost;
 
 namespace {
-
-std::vector<uint8_t> readBytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) throw HostError("cannot read state file " + path);
-    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad()) throw HostError("cannot read state file " + path);
-    if (bytes.empty()) throw HostError("state file " + path + " is empty");
-    return bytes;
-}
-
-void writeBytes(const std::string& path, const std::vector<uint8_t>& bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    out.close();
-    if (!out) throw HostError("cannot write " + path);
-}
 
 std::string decibels(double linear) {
     char text[32];
@@ -173,6 +157,7 @@ int run(const CommandLine& cl) {
         Validator validator([&cl] { return loadPlugin(cl.plugin); }, cl.quick);
         return validator.run(log.report()) ? 0 : 1;
     }
+    case CommandLine::Command::Edit: return runEdit(cl, log.report());
     case CommandLine::Command::Help: break;
     }
     return 1;

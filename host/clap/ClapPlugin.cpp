@@ -1,6 +1,7 @@
 #include "host/clap/ClapPlugin.h"
 
 #include "host/HostError.h"
+#include "host/clap/ClapEditor.h"
 #include "host/clap/ClapStreams.h"
 
 #include <algorithm>
@@ -8,7 +9,8 @@
 
 namespace veskhost::clap {
 
-ClapPlugin::ClapPlugin(std::shared_ptr<ClapModule> module, int classIndex) : module_(std::move(module)) {
+ClapPlugin::ClapPlugin(std::shared_ptr<ClapModule> module, int classIndex, EventLoop* runLoop)
+    : module_(std::move(module)), host_(runLoop) {
     info_ = module_->description();
     info_.chosenClass = classIndex;
     const clap_plugin_descriptor* descriptor = module_->descriptor(classIndex);
@@ -16,6 +18,7 @@ ClapPlugin::ClapPlugin(std::shared_ptr<ClapModule> module, int classIndex) : mod
     plugin_ = module_->factory()->create_plugin(module_->factory(), host_.record(), descriptor->id);
     if (!plugin_)
         throw HostError("the factory did not create an instance of \"" + std::string(descriptor->id) + "\"");
+    host_.setPlugin(plugin_);
     try {
         if (!plugin_->init(plugin_)) throw HostError("the plug-in failed to initialise");
         params_ = static_cast<const clap_plugin_params*>(plugin_->get_extension(plugin_, CLAP_EXT_PARAMS));
@@ -139,6 +142,18 @@ std::optional<double> ClapPlugin::parseText(uint32_t id, const std::string& text
 }
 
 bool ClapPlugin::supportsPrecision(int bits) const { return bits == 32 || (bits == 64 && ports64_); }
+
+std::unique_ptr<PluginEditor> ClapPlugin::createEditor(PluginEditor::ResizeRequest onResize) {
+    const auto* gui = static_cast<const clap_plugin_gui*>(plugin_->get_extension(plugin_, CLAP_EXT_GUI));
+    if (!gui) return nullptr;
+    return std::make_unique<ClapEditor>(plugin_, gui, host_, std::move(onResize));
+}
+
+double ClapPlugin::parameterValue(uint32_t id) const {
+    double plain = 0.0;
+    if (!params_ || !params_->get_value(plugin_, id, &plain)) return 0.0;
+    return plainToNormalized(id, plain);
+}
 
 void ClapPlugin::setParameter(uint32_t id, double normalized) {
     if (!params_) throw HostError("the plug-in has no parameters");

@@ -24,8 +24,9 @@ namespace veskhost::clap {
 // allowed then); one set while inactive goes through the params flush at once.
 class ClapPlugin final : public Plugin {
 public:
-    // Creates and initialises an instance of the module's plug-in `classIndex`; throws HostError.
-    ClapPlugin(std::shared_ptr<ClapModule> module, int classIndex);
+    // Creates and initialises an instance of the module's plug-in `classIndex`; throws HostError. With
+    // a run loop, the plug-in's timers and descriptors run on it.
+    ClapPlugin(std::shared_ptr<ClapModule> module, int classIndex, EventLoop* runLoop = nullptr);
     ~ClapPlugin() override;
 
     const PluginInfo& info() const override { return info_; }
@@ -41,6 +42,9 @@ public:
     void process(const double* const* in, double* const* out, int32_t frames,
                  std::span<const HostEvent> events) override;
     void stop() override;
+
+    std::unique_ptr<PluginEditor> createEditor(PluginEditor::ResizeRequest onResize) override;
+    double parameterValue(uint32_t id) const override;
 
     std::vector<ParameterInfo> queryParameters() const override;
     std::optional<double> parseText(uint32_t id, const std::string& text) const override;

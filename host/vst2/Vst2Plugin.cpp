@@ -1,6 +1,7 @@
 #include "host/vst2/Vst2Plugin.h"
 
 #include "host/HostError.h"
+#include "host/vst2/Vst2Editor.h"
 
 #include <algorithm>
 #include <cmath>
@@ -46,7 +47,8 @@ bool Vst2Plugin::isVst2(const SharedLibrary& library) {
     return library.symbol("VSTPluginMain") != nullptr || library.symbol("main") != nullptr;
 }
 
-Vst2Plugin::Vst2Plugin(std::unique_ptr<SharedLibrary> library) : library_(std::move(library)) {
+Vst2Plugin::Vst2Plugin(std::unique_ptr<SharedLibrary> library, EventLoop* runLoop)
+    : library_(std::move(library)), runLoop_(runLoop) {
     auto entry = reinterpret_cast<EntryProc>(library_->symbol("VSTPluginMain"));
     if (!entry) entry = reinterpret_cast<EntryProc>(library_->symbol("main"));
     if (!entry) throw HostError("not a VST 2.4 module (no VSTPluginMain): " + library_->path());
@@ -101,8 +103,9 @@ VstIntPtr Vst2Plugin::hostCallback(AEffect* effect, int opcode, int index, VstIn
     return opcode == audioMasterVersion ? kVstVersion : 0;
 }
 
-VstIntPtr Vst2Plugin::onHostCall(int opcode, int index, VstIntPtr, void* ptr, float opt) {
+VstIntPtr Vst2Plugin::onHostCall(int opcode, int index, VstIntPtr value, void* ptr, float opt) {
     switch (opcode) {
+    case audioMasterSizeWindow: return sizeWindow_ && sizeWindow_({index, static_cast<int>(value)}) ? 1 : 0;
     case audioMasterVersion: return kVstVersion;
     case audioMasterAutomate:
     case audioMasterBeginEdit:
@@ -122,6 +125,17 @@ VstIntPtr Vst2Plugin::onHostCall(int opcode, int index, VstIntPtr, void* ptr, fl
         return ptr ? 1 : 0;
     default: return 0;
     }
+}
+
+std::unique_ptr<PluginEditor> Vst2Plugin::createEditor(PluginEditor::ResizeRequest onResize) {
+    if (!(effect_->flags & effFlagsHasEditor)) return nullptr;
+    if (!runLoop_) throw HostError("the plug-in was loaded without a run loop for its editor");
+    return std::make_unique<Vst2Editor>(*this, *runLoop_, std::move(onResize));
+}
+
+double Vst2Plugin::parameterValue(uint32_t id) const {
+    if (id >= static_cast<uint32_t>(effect_->numParams)) return 0.0;
+    return effect_->getParameter(effect_, static_cast<int>(id));
 }
 
 std::vector<Vst2Plugin::HostCall> Vst2Plugin::editCalls() const {

@@ -2,8 +2,9 @@
 // process functions of the effect record.
 #pragma once
 
-#include "host/Plugin.h"
 #include "host/BlockBuffers.h"
+#include "host/EventLoop.h"
+#include "host/Plugin.h"
 #include "host/SharedLibrary.h"
 
 #include <pluginterfaces/fst/aeffectx.h>
@@ -28,8 +29,8 @@ public:
     // True when the library exports a VST 2.4 entry (VSTPluginMain, or main).
     static bool isVst2(const SharedLibrary& library);
 
-    // Creates and opens the module's effect; throws HostError.
-    explicit Vst2Plugin(std::unique_ptr<SharedLibrary> library);
+    // Creates and opens the module's effect; throws HostError. The editor's idle calls run on runLoop.
+    explicit Vst2Plugin(std::unique_ptr<SharedLibrary> library, EventLoop* runLoop = nullptr);
     ~Vst2Plugin() override;
 
     const PluginInfo& info() const override { return info_; }
@@ -56,6 +57,12 @@ public:
     void process(const double* const* in, double* const* out, int32_t frames,
                  std::span<const HostEvent> events) override;
     void stop() override;
+
+    // Null when the effect does not set effFlagsHasEditor.
+    std::unique_ptr<PluginEditor> createEditor(PluginEditor::ResizeRequest onResize) override;
+    double parameterValue(uint32_t id) const override;
+    // Where audioMasterSizeWindow goes; empty: refused. Main thread.
+    void setSizeWindowHandler(PluginEditor::ResizeRequest handler) { sizeWindow_ = std::move(handler); }
 
     // Names, labels, texts, options and automation read again; the defaults stay those read at open,
     // as the interface has no default query.
@@ -90,6 +97,8 @@ private:
     void close();
 
     std::unique_ptr<SharedLibrary> library_;
+    EventLoop* runLoop_;
+    PluginEditor::ResizeRequest sizeWindow_;
     AEffect* effect_ = nullptr;
     AEffect* texts_ = nullptr; // a second instance for texts and conversions (effect_ when none)
     PluginInfo info_;

@@ -22,6 +22,8 @@ tresult PLUGIN_API HostApplication::queryInterface(const TUID iid, void** obj) {
         *obj = static_cast<Vst::IHostApplication*>(this);
         return kResultOk;
     }
+    // As DAWs do on Linux, the context also offers the run loop the plug-in frame offers.
+    if (runLoop_ && sameIid(iid, INLINE_UID_OF(Linux::IRunLoop))) return runLoop_->queryInterface(iid, obj);
     *obj = nullptr;
     return kNoInterface;
 }

@@ -2,6 +2,7 @@
 
 #include "host/HostError.h"
 #include "host/vst3/MemoryStream.h"
+#include "host/vst3/Vst3Editor.h"
 #include "host/vst3/Vst3Strings.h"
 
 #include <pluginterfaces/vst/vstspeaker.h>
@@ -13,7 +14,12 @@ using namespace Steinberg::Vst;
 
 namespace veskhost::vst3 {
 
-Vst3Plugin::Vst3Plugin(std::shared_ptr<Vst3Module> module, int classIndex) : module_(std::move(module)) {
+Vst3Plugin::Vst3Plugin(std::shared_ptr<Vst3Module> module, int classIndex, EventLoop* runLoop)
+    : module_(std::move(module)) {
+    if (runLoop) {
+        runLoop_ = std::make_unique<LinuxRunLoop>(*runLoop);
+        hostApplication_.setRunLoop(runLoop_.get());
+    }
     info_ = module_->description();
     info_.chosenClass = classIndex;
     try {
@@ -176,6 +182,15 @@ bool Vst3Plugin::supportsPrecision(int bits) const {
     return (bits == 32 || bits == 64) &&
            processor_->canProcessSampleSize(bits == 64 ? kSample64 : kSample32) == kResultTrue;
 }
+
+std::unique_ptr<PluginEditor> Vst3Plugin::createEditor(PluginEditor::ResizeRequest onResize) {
+    if (!runLoop_) throw HostError("the plug-in was loaded without a run loop for its editor");
+    IPlugView* view = controller_->createView(ViewType::kEditor);
+    if (!view) return nullptr;
+    return std::make_unique<Vst3Editor>(view, *runLoop_, std::move(onResize));
+}
+
+double Vst3Plugin::parameterValue(uint32_t id) const { return controller_->getParamNormalized(id); }
 
 void Vst3Plugin::setParameter(uint32_t id, double normalized) {
     controller_->setParamNormalized(id, normalized);

@@ -7,6 +7,7 @@
 #include "host/vst3/EventList.h"
 #include "host/vst3/HostApplication.h"
 #include "host/vst3/InterfacePtr.h"
+#include "host/vst3/LinuxRunLoop.h"
 #include "host/vst3/ParameterChanges.h"
 #include "host/vst3/Vst3Module.h"
 
@@ -23,8 +24,9 @@ namespace veskhost::vst3 {
 
 class Vst3Plugin final : public Plugin {
 public:
-    // Creates and initialises an instance of the module's class `classIndex`; throws HostError.
-    Vst3Plugin(std::shared_ptr<Vst3Module> module, int classIndex);
+    // Creates and initialises an instance of the module's class `classIndex`; throws HostError. With a
+    // run loop, the host context and the editor's plug-in frame offer it.
+    Vst3Plugin(std::shared_ptr<Vst3Module> module, int classIndex, EventLoop* runLoop = nullptr);
     ~Vst3Plugin() override;
 
     const PluginInfo& info() const override { return info_; }
@@ -40,6 +42,9 @@ public:
     void process(const double* const* in, double* const* out, int32_t frames,
                  std::span<const HostEvent> events) override;
     void stop() override;
+
+    std::unique_ptr<PluginEditor> createEditor(PluginEditor::ResizeRequest onResize) override;
+    double parameterValue(uint32_t id) const override;
 
     std::vector<ParameterInfo> queryParameters() const override;
     std::optional<double> parseText(uint32_t id, const std::string& text) const override;
@@ -60,6 +65,7 @@ private:
     std::shared_ptr<Vst3Module> module_;
     PluginInfo info_;
     std::vector<ParameterInfo> parameters_;
+    std::unique_ptr<LinuxRunLoop> runLoop_;
     HostApplication hostApplication_;
     ComponentHandler handler_;
 

@@ -90,6 +90,26 @@ TEST(CommandLine, RenderDefaultsAndPluginAfterOptions) {
     EXPECT_EQ(cl.precision, 64);
 }
 
+TEST(CommandLine, EditWithEveryOption) {
+    const CommandLine e =
+        parse("edit Vesk.vst3 --seconds 1.5 --screenshot s.png --scale 2 --save-state st.bin "
+              "--cc 1:74:100 2:74:0 --cycles 10");
+    EXPECT_EQ(e.command, CommandLine::Command::Edit);
+    EXPECT_EQ(e.plugin, "Vesk.vst3");
+    EXPECT_EQ(e.seconds, 1.5);
+    EXPECT_EQ(e.screenshotPath, "s.png");
+    EXPECT_EQ(e.scale, 2.0);
+    EXPECT_EQ(e.saveStatePath, "st.bin");
+    ASSERT_EQ(e.controllers.size(), 2u);
+    EXPECT_EQ(e.controllers[1].seconds, 2.0);
+    EXPECT_EQ(e.controllers[1].controller, 74);
+    EXPECT_EQ(e.cycles, 10);
+    const CommandLine plain = parse("edit Vesk.clap");
+    EXPECT_FALSE(plain.seconds); // until the window is closed
+    EXPECT_FALSE(plain.scale);
+    EXPECT_EQ(plain.cycles, 0);
+}
+
 TEST(CommandLine, RejectsBadCommandLines) {
     const char* bad[] = {
         "",
@@ -119,6 +139,13 @@ TEST(CommandLine, RejectsBadCommandLines) {
         "render Vesk.vst3 --signal sine --cc 1:7 --out o.wav",
         "render Vesk.vst3 --signal sine --out",
         "render Vesk.vst3 --signal sine --out o.wav --loud",
+        "edit",
+        "edit Vesk.vst3 --scale 0.4",
+        "edit Vesk.vst3 --scale 5",
+        "edit Vesk.vst3 --seconds 0",
+        "edit Vesk.vst3 --cycles -1",
+        "edit Vesk.vst3 --out o.wav",
+        "render Vesk.vst3 --signal sine --out o.wav --scale 2",
     };
     for (const char* line : bad) EXPECT_THROW(parse(line), veskhost::UsageError) << line;
 }

@@ -64,6 +64,8 @@ public:
     bool supportsPrecision(int) const override { return true; }
     void configure(const ProcessConfig&) override {}
     bool step(Step) override { return true; }
+    std::unique_ptr<PluginEditor> createEditor(PluginEditor::ResizeRequest) override { return nullptr; }
+    double parameterValue(uint32_t) const override { return 0.0; }
 
     std::vector<std::string> calls;
     std::vector<Block> blocks;
