@@ -8,6 +8,7 @@
 #include <cairo.h>
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -255,9 +256,12 @@ TEST_P(VeskHostEdit, VerticalDragOnCompKnobChangesWhatTheHostReads) {
 TEST_P(VeskHostEdit, InfoButtonOpensTheAboutBoxAndEscapeClosesIt) {
     if (noEditorYet()) GTEST_SKIP() << GetParam().format << " module offers no editor yet";
     const std::string about = file("_about.png").string(), closed = file("_about_closed.png").string();
-    // the summary row names the live host's rate and block size, the offscreen one has none
+    // the summary row names the live host's rate and block size, the offscreen one has none; the
+    // offscreen box names another format than the module's
     const Png box(snapshot("_about_offscreen.png", {"--about"})), plain(snapshot("_offscreen.png", {}));
-    auto summaryRow = [](int x, int y) { return x >= 160 && y >= 110 && y < 140; };
+    auto summaryRow = [](int x, int y) {
+        return x >= 160 && ((y >= 110 && y < 140) || (x >= 280 && y >= 55 && y < 75));
+    };
     // Grabs the window until it shows `expected` (outside the summary row), for up to ten seconds: the
     // button's splash and the box's fade take their time.
     auto grabUntil = [&](const std::string& window, const std::string& shot, const Png& expected) {
@@ -309,7 +313,11 @@ TEST_P(VeskHostEdit, RightClickLearnsControlChange74ForTheCutoff) {
         EXPECT_TRUE(waitForPopups(0).empty()) << "the menu stayed open";
     });
     ASSERT_EQ(r.exitCode, 0) << r.err;
-    EXPECT_NEAR(reported(r, "flt hz"), 100.0 / 127.0, 1e-5) << r.out;
+    // CLAP has plain values only: the host reads the cutoff over its range, where the knob's curve is
+    // x^3.5 (1 Hz to 22 kHz)
+    const double normalized = 100.0 / 127.0;
+    const bool plain = std::string(GetParam().format) == "CLAP";
+    EXPECT_NEAR(reported(r, "flt hz"), plain ? std::pow(normalized, 3.5) : normalized, 1e-5) << r.out;
 }
 
 TEST_P(VeskHostEdit, CornerDragGrowsTheWindowAndTheStateKeepsTheScale) {
