@@ -439,6 +439,14 @@ void XcbWindow::onPopupPointer(int rootX, int rootY, bool press, bool release) {
 void XcbWindow::OnFrameTimer() {
     if (!mConn || !mBackend) return;
     if (mUI.OnFrame(*mBackend)) showImage(&mUI.GetLastDrawnAreas());
+    // events read while waiting for replies wait in xcb's queue, and the descriptor no longer
+    // announces them
+    while (mConn) {
+        xcb_generic_event_t* event = xcb_poll_for_queued_event(mConn);
+        if (!event) break;
+        handle(event);
+        std::free(event);
+    }
 }
 
 void XcbWindow::showImage(const std::vector<IRECT>* areas) {

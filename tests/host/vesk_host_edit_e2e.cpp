@@ -156,13 +156,11 @@ protected:
         return found;
     }
 
-    // Waits up to ten seconds for `n` popup levels on the screen, nudging the pointer by a pixel (see
-    // grabUntil); the levels found then.
+    // Waits up to ten seconds for `n` popup levels on the screen; the levels found then.
     std::vector<std::pair<int, int>> waitForPopups(size_t n) {
         std::vector<std::pair<int, int>> levels = popups();
         for (int i = 0; i < 100 && levels.size() != n; ++i) {
             usleep(100000);
-            xdo("mousemove_relative -- " + std::to_string(i % 2 ? 1 : -1) + " 0");
             levels = popups();
         }
         return levels;
@@ -267,9 +265,6 @@ TEST_P(VeskHostEdit, InfoButtonOpensTheAboutBoxAndEscapeClosesIt) {
     auto grabUntil = [&](const std::string& window, const std::string& shot, const Png& expected) {
         for (int i = 0; i < 100; ++i) {
             if (!grab(window, shot)) return -1;
-            // A pixel's nudge: the editor's X connection keeps an event it read while waiting for a reply
-            // of its own (a drawing round trip) until more input arrives.
-            xdo("mousemove_relative -- " + std::to_string(i % 2 ? 1 : -1) + " 0");
             const Png grabbed(shot);
             const int differing = differingPixels(grabbed, expected, 1, summaryRow);
             if (differing == 0) return 0;
