@@ -202,8 +202,8 @@ public:
     plimo::midi_cc::CCMediator<Vesk> ccMediator;
 
 private:
-    // the constructing thread, which runs the idle tick and the editor
-    const std::thread::id editorThread = std::this_thread::get_id();
+    // the thread that opened the editor last (at first the constructing one); the idle tick runs there
+    std::atomic<std::thread::id> editorThread{std::this_thread::get_id()};
     std::atomic<bool> editorRefreshDeferred{false};
 
     // A processing restart: the parameter values and sample rate of its moment, then the flag.

@@ -15,6 +15,7 @@ void Vesk::initializeLayout() {
 }
 
 IGraphics* Vesk::createEditorGraphics() {
+    editorThread.store(std::this_thread::get_id());
     float scale = 1.0f;
     if (uiScalePending.exchange(false)) {
         // the editor shows a restored scale within its limits, and that is the scale saved from now on
@@ -32,7 +33,7 @@ IGraphics* Vesk::createEditorGraphics() {
 }
 
 void Vesk::refreshUI() {
-    if (std::this_thread::get_id() != editorThread) {
+    if (std::this_thread::get_id() != editorThread.load()) {
         editorRefreshDeferred.store(true, std::memory_order_release);
         return;
     }

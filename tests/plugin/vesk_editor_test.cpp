@@ -102,6 +102,24 @@ TEST_F(Editor, AboutBoxOpensAfterTheSplashFadesInAndCloses) {
     EXPECT_EQ(about()->GetChild(0)->GetRECT(), IRECT(23, 23, 177, 147));
 }
 
+// A host may run its editor and idle calls on a thread of its own (some VST 2.4 hosts do): the
+// refresh follows the editor there.
+TEST(EditorThread, RefreshRunsOnTheThreadThatOpenedTheEditor) {
+    std::unique_ptr<Vesk> v = makeReadyVesk();
+    std::thread editor([&v] {
+        EditorSession session{*v, kEditorWidth, kEditorHeight};
+        IGraphics* ui = session.Open();
+        v->uiScale = 2.0f;
+        v->uiScalePending = true;
+        v->requestUIRefresh();
+        v->OnIdleTick();
+        EXPECT_EQ(ui->GetDrawScale(), 2.0f);
+        EXPECT_FALSE(v->uiScalePending);
+        session.Close();
+    });
+    editor.join();
+}
+
 TEST_F(Editor, RestoredScaleWaitsForAnEditorAndIsLimited) {
     v->uiScale = 2.0f;
     v->uiScalePending = true;
