@@ -25,8 +25,12 @@ const VectorKernels kSse2Kernels = {
 };
 
 const VectorKernels& VectorKernels::forThisProcessor() noexcept {
+#if defined(__clang__)
+    return kSse2Kernels;
+#else
     __builtin_cpu_init();
     return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma") ? kAvx2Kernels : kSse2Kernels;
+#endif
 }
 
 void aLawCompress(double* samples, double A, std::size_t count) noexcept {

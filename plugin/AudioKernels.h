@@ -41,5 +41,7 @@ struct VectorKernels {
 };
 
 extern const VectorKernels kSse2Kernels;
-// Only where the processor has AVX2 and FMA.
+// Only where the processor has AVX2 and FMA; not in clang builds.
+#if !defined(__clang__)
 extern const VectorKernels kAvx2Kernels;
+#endif

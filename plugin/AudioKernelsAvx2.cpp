@@ -3,6 +3,8 @@
 // templates instantiated on it and their table) are compiled for AVX2 and FMA. The standard headers and
 // the filter and clipper classes come first, so their inline functions, which the linker may share with
 // the rest of the module, keep the module's own target; their formulas for lanes are always inlined.
+// Clang refuses AVX vectors in those formulas (the module's target), so clang builds (the fuzzing
+// build) have the two-lane kernels only.
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -14,12 +16,9 @@
 #include "plimo/StateVariableFilter.h"
 #include "plugin/AudioKernels.h"
 
-#if defined(__clang__)
-#pragma clang attribute push(__attribute__((target("avx2,fma"))), apply_to = function)
-#else
+#if !defined(__clang__)
 #pragma GCC push_options
 #pragma GCC target("avx2,fma")
-#endif
 
 #include "plugin/Avx2Lanes.h"
 #include "plugin/LaneKernels.h"
@@ -30,8 +29,5 @@ const VectorKernels kAvx2Kernels = {
     lanes::softClip<Avx2Lanes>,
 };
 
-#if defined(__clang__)
-#pragma clang attribute pop
-#else
 #pragma GCC pop_options
 #endif

@@ -13,7 +13,9 @@ namespace {
 
 std::vector<const VectorKernels*> tables() {
     std::vector<const VectorKernels*> all = {&kSse2Kernels};
+#if !defined(__clang__)
     if (&VectorKernels::forThisProcessor() == &kAvx2Kernels) all.push_back(&kAvx2Kernels);
+#endif
     return all;
 }
 
