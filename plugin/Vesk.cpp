@@ -291,9 +291,8 @@ void Vesk::readParamValues(const ParamValues& v) {
         }
         return false;
     };
-    if (!changed({ParamCompressionAmnt, ParamCompStages, ParamSoftness, ParamOrder})) {
-        // the compander targets stay: they take a power each
-    } else {
+    // the compander targets take a power each: new ones only when what they are made of changed
+    if (changed({ParamCompressionAmnt, ParamCompStages, ParamSoftness, ParamOrder})) {
         const double comp = v[ParamCompressionAmnt];
         const double w = v[ParamOrder] <= 0.0 ? 1.0 - v[ParamSoftness] : v[ParamSoftness];
         aPost.setTarget(compressionAmountToA(comp * w));
