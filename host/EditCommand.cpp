@@ -52,13 +52,11 @@ public:
             return true;
         });
         if (!editor_) throw HostError("the plug-in has no editor");
+        // as a DAW does: the window takes the size the editor tells before it opens, and later only the
+        // sizes it asks for
         const PluginEditor::Size size = editor_->size();
         window_.resize(size.width, size.height);
         editor_->open(window_.id());
-        // the size the editor opened at, when it differs from what it said before
-        const PluginEditor::Size opened = editor_->size();
-        if (opened.width != size.width || opened.height != size.height)
-            window_.resize(opened.width, opened.height);
     }
     ~EditorInWindow() {
         editor_->close();

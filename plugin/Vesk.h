@@ -117,6 +117,8 @@ private:
     // The make-graphics callable: a new 620 x 170 context at a restored scale once (limited to
     // 0.5 .. 4.0, which then becomes uiScale), else at 1.0; the caller owns it.
     iplug::igraphics::IGraphics* createEditorGraphics();
+    // The scale createEditorGraphics gives the next editor.
+    float NextEditorScale() const override;
     // Applies a restored scale to an open editor; a closed editor leaves it pending.
     void setPendingUIScale();
     // Disables the debrick control for orders below 1; false without an editor.

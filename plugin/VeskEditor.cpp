@@ -14,16 +14,18 @@ void Vesk::initializeLayout() {
     mLayoutFunc = [this](IGraphics* ui) { buildEditorLayout(this, ui); };
 }
 
+float Vesk::NextEditorScale() const {
+    // a restored scale within the editor's limits
+    if (!uiScalePending.load()) return 1.0f;
+    const float restored = uiScale.load();
+    return restored >= IGraphics::kMinScale ? std::min(restored, IGraphics::kMaxScale) : IGraphics::kMinScale;
+}
+
 IGraphics* Vesk::createEditorGraphics() {
     editorThread.store(std::this_thread::get_id());
-    float scale = 1.0f;
-    if (uiScalePending.exchange(false)) {
-        // the editor shows a restored scale within its limits, and that is the scale saved from now on
-        const float restored = uiScale.load();
-        scale = restored >= IGraphics::kMinScale ? std::min(restored, IGraphics::kMaxScale)
-                                                 : IGraphics::kMinScale;
-        uiScale.store(scale);
-    }
+    const float scale = NextEditorScale();
+    // the editor shows a restored scale, and that is the scale saved from now on
+    if (uiScalePending.exchange(false)) uiScale.store(scale);
     auto* ui = new IGraphics(kEditorWidth, kEditorHeight, scale, this);
     // a decorated control that goes away while the editor stays open is no learn target any more
     ui->SetControlRemovedHandler([this](IControl& c) {
@@ -48,7 +50,9 @@ void Vesk::setPendingUIScale() {
     IGraphics* ui = GetUI();
     if (!ui) return;
     PLOGD << "setting UI scale " << uiScale.load();
-    ui->Resize(kEditorWidth, kEditorHeight, uiScale.load(), false);
+    // as a corner drag: the host's window follows, and uiScale holds the scale shown
+    ui->Resize(kEditorWidth, kEditorHeight, uiScale.load(), true);
+    uiScale.store(ui->GetDrawScale());
     uiScalePending.store(false);
 }
 

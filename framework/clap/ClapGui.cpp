@@ -82,11 +82,16 @@ const clap_plugin_gui* ClapGui::Extension() { return &ClapGuiCalls::table; }
 
 ClapGui::ClapGui(IEditorDelegate& delegate, int width, int height, const clap_host* host,
                  ClapRunLoop* runLoop)
-    : mSession(delegate, width, height), mWidth(width), mHeight(height), mHost(host), mRunLoop(runLoop) {
+    : mEditor(delegate, width, height), mHost(host), mRunLoop(runLoop) {
     if (mHost && mHost->get_extension) {
         mHostGui = static_cast<const clap_host_gui*>(mHost->get_extension(mHost, CLAP_EXT_GUI));
         if (mHostGui && (!mHostGui->request_resize || !mHostGui->closed)) mHostGui = nullptr;
     }
+    mEditor.SetHostResizeHandler([this](int w, int h) {
+        return mHostGui &&
+               mHostGui->request_resize(mHost, static_cast<std::uint32_t>(w), static_cast<std::uint32_t>(h));
+    });
+    mEditor.SetLostHandler([this] { onConnectionLost(); });
 }
 
 ClapGui::~ClapGui() { Destroy(); }
@@ -110,84 +115,61 @@ bool ClapGui::Create(const char* api, bool isFloating) {
               << "; the editor stays closed";
         return false;
     }
-    mSession.Open();
+    mEditor.Create();
     mCreated = true;
     return true;
 }
 
 void ClapGui::Destroy() {
-    // the window lets go of the context before the session deletes it
-    mWindow.reset();
-    mSession.Close();
+    mEditor.Close();
     mCreated = false;
-    mParent = 0;
-}
-
-void ClapGui::designSize(int& width, int& height) const {
-    const igraphics::IGraphics* ui = mSession.Get();
-    width = ui ? ui->Width() : mWidth;
-    height = ui ? ui->Height() : mHeight;
-}
-
-float ClapGui::fittingScale(std::uint32_t width, std::uint32_t height) const {
-    int w = 0, h = 0;
-    designSize(w, h);
-    const float asked = std::min(static_cast<float>(width) / static_cast<float>(w),
-                                 static_cast<float>(height) / static_cast<float>(h));
-    return std::clamp(asked, igraphics::IGraphics::kMinScale, igraphics::IGraphics::kMaxScale);
 }
 
 bool ClapGui::SetScale(double scale) {
-    igraphics::IGraphics* ui = mSession.Get();
+    igraphics::IGraphics* ui = mEditor.GetUI();
     if (!ui || !std::isfinite(scale) || scale <= 0.0) return false;
     const double own = ui->GetDrawScale() / mHostScale;
     mHostScale = scale;
-    ui->Resize(ui->Width(), ui->Height(), static_cast<float>(own * scale), false);
+    mEditor.SetScale(static_cast<float>(own * scale), false);
     return true;
 }
 
 bool ClapGui::GetSize(std::uint32_t* width, std::uint32_t* height) const {
     if (!width || !height) return false;
-    int w = 0, h = 0;
-    designSize(w, h);
-    const igraphics::IGraphics* ui = mSession.Get();
-    const float scale = ui ? ui->GetDrawScale() : mSession.SavedScale();
-    *width = static_cast<std::uint32_t>(std::lround(static_cast<float>(w) * scale));
-    *height = static_cast<std::uint32_t>(std::lround(static_cast<float>(h) * scale));
+    const igraphics::EmbeddedEditor::Size s = mEditor.GetSize();
+    *width = static_cast<std::uint32_t>(s.width);
+    *height = static_cast<std::uint32_t>(s.height);
     return true;
 }
 
 bool ClapGui::GetResizeHints(clap_gui_resize_hints* hints) const {
     if (!hints) return false;
-    int w = 0, h = 0;
-    designSize(w, h);
+    const igraphics::EmbeddedEditor::Size design = mEditor.DesignSize();
     hints->can_resize_horizontally = true;
     hints->can_resize_vertically = true;
     hints->preserve_aspect_ratio = true;
-    hints->aspect_ratio_width = static_cast<std::uint32_t>(w);
-    hints->aspect_ratio_height = static_cast<std::uint32_t>(h);
+    hints->aspect_ratio_width = static_cast<std::uint32_t>(design.width);
+    hints->aspect_ratio_height = static_cast<std::uint32_t>(design.height);
     return true;
 }
 
 bool ClapGui::AdjustSize(std::uint32_t* width, std::uint32_t* height) const {
     if (!width || !height) return false;
-    int w = 0, h = 0;
-    designSize(w, h);
-    const float scale = fittingScale(*width, *height);
-    *width = static_cast<std::uint32_t>(std::lround(static_cast<float>(w) * scale));
-    *height = static_cast<std::uint32_t>(std::lround(static_cast<float>(h) * scale));
+    const igraphics::EmbeddedEditor::Size s = mEditor.Fit(*width, *height);
+    *width = static_cast<std::uint32_t>(s.width);
+    *height = static_cast<std::uint32_t>(s.height);
     return true;
 }
 
 bool ClapGui::SetSize(std::uint32_t width, std::uint32_t height) {
-    igraphics::IGraphics* ui = mSession.Get();
-    if (!ui) return false;
-    ui->Resize(ui->Width(), ui->Height(), fittingScale(width, height), false);
+    if (!mEditor.IsCreated()) return false;
+    constexpr std::uint32_t kMax = INT32_MAX;
+    mEditor.SetHostSize(static_cast<int>(std::min(width, kMax)), static_cast<int>(std::min(height, kMax)));
     return true;
 }
 
 bool ClapGui::SetParent(const clap_window* window) {
-    if (!mCreated || !mSession.Get()) {
+    if (!mCreated || !mEditor.IsCreated()) {
         PLOGW << "CLAP gui: set_parent called before create; refused";
         return false;
     }
@@ -196,42 +178,21 @@ bool ClapGui::SetParent(const clap_window* window) {
         PLOGW << "CLAP gui: set_parent with a window that is not an x11 window; refused";
         return false;
     }
-    mWindow.reset();
-    mParent = static_cast<std::uint32_t>(window->x11);
-    if (openWindow()) return true;
-    mParent = 0;
-    return false;
-}
-
-bool ClapGui::openWindow() {
-    mWindow = igraphics::XcbWindow::Open(*mSession.Get(), *mRunLoop, mParent);
-    if (!mWindow) return false;
-    mWindow->SetHostResizeHandler([this](int width, int height) {
-        return mHostGui && mHostGui->request_resize(mHost, static_cast<std::uint32_t>(width),
-                                                    static_cast<std::uint32_t>(height));
-    });
-    mWindow->SetLostHandler([this] { onConnectionLost(); });
-    return true;
+    return mEditor.Embed(static_cast<std::uint32_t>(window->x11), *mRunLoop);
 }
 
 void ClapGui::onConnectionLost() {
     PLOGW << "CLAP gui: the display connection broke; the editor is closed";
-    mWindow.reset();
-    mSession.Close();
-    mParent = 0;
     if (mHostGui) mHostGui->closed(mHost, false);
 }
 
-bool ClapGui::Show() {
-    if (mWindow) return true;
-    // hidden: the window comes back in the same parent
-    return mParent && mSession.Get() && openWindow();
-}
+// hidden: the window comes back in the same parent
+bool ClapGui::Show() { return mEditor.Show(); }
 
 // The window goes, with its frame timer and connection; the editor stays open for the next show.
 bool ClapGui::Hide() {
-    if (!mSession.Get()) return false;
-    mWindow.reset();
+    if (!mEditor.IsCreated()) return false;
+    mEditor.Hide();
     return true;
 }
 

@@ -1,23 +1,21 @@
 // The CLAP gui extension: the instance's editor embedded in the host's X11 window.
 #pragma once
 
-#include "framework/graphics/EditorSession.h"
-#include "framework/graphics/XcbWindow.h"
+#include "framework/graphics/EmbeddedEditor.h"
 
 #include "clap/ext/gui.h"
 #include "clap/host.h"
 
 #include <cstdint>
-#include <memory>
 
 namespace iplug {
 
 class ClapRunLoop;
 class IEditorDelegate;
 
-// One per instance, for embedded "x11" windows only. create opens the editor through the instance's
-// editor session (the size and scale of the last closing come back), set_parent opens the window in the
-// host's window, show and hide open and close the window again, destroy closes everything. The window's
+// One per instance, for embedded "x11" windows only: the calls mapped onto the instance's embedded editor.
+// create builds the editor, set_parent embeds it in the host's window, show and hide open and close the
+// window again, destroy closes everything. The window's
 // frame timer and connection watch run on the host's timer-support and posix-fd-support. A scale change
 // from the editor asks the host to resize (clap_host_gui request_resize); a broken display connection
 // closes the editor and tells the host (closed). Every call: host's main thread.
@@ -52,21 +50,14 @@ public:
     bool Hide();
 
 private:
-    bool openWindow();
     void onConnectionLost();
-    // The scale at which the design size fits in width x height, within the scale limits.
-    float fittingScale(std::uint32_t width, std::uint32_t height) const;
-    void designSize(int& width, int& height) const;
 
-    igraphics::EditorSession mSession;
-    int mWidth, mHeight;
+    igraphics::EmbeddedEditor mEditor;
     const clap_host* mHost;
     const clap_host_gui* mHostGui = nullptr;
     ClapRunLoop* mRunLoop;
     bool mCreated = false;
     double mHostScale = 1.0;
-    std::uint32_t mParent = 0;
-    std::unique_ptr<igraphics::XcbWindow> mWindow;
 };
 
 } // namespace iplug

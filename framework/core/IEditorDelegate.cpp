@@ -33,6 +33,8 @@ bool IEditorDelegate::ShowHostContextMenu(igraphics::IControl&, int, const igrap
     return false;
 }
 
+float IEditorDelegate::NextEditorScale() const { return 1.f; }
+
 void IEditorDelegate::OnUIOpen() {}
 
 void IEditorDelegate::OnUIClose() {}

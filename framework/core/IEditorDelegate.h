@@ -60,6 +60,10 @@ public:
     virtual bool ShowHostContextMenu(igraphics::IControl& control, int paramIdx,
                                      const igraphics::IPopupMenu& menu, float x, float y);
 
+    // The scale the make-graphics callable gives the next context (a restored scale waiting for the
+    // editor), so a host can be told the size before the editor opens. Editor thread. Default: 1.
+    virtual float NextEditorScale() const;
+
     // The editor opened / closed; editor thread. Default: nothing.
     virtual void OnUIOpen();
     virtual void OnUIClose();

@@ -20,6 +20,12 @@ IGraphics* EditorSession::Open() {
     return mGraphics.get();
 }
 
+void EditorSession::NextShape(int& width, int& height, float& scale) const {
+    width = mHasSaved ? mSavedWidth : mWidth;
+    height = mHasSaved ? mSavedHeight : mHeight;
+    scale = mHasSaved ? mSavedScale : mDelegate.NextEditorScale();
+}
+
 void EditorSession::Close() {
     if (!mGraphics) return;
     mHasSaved = true;

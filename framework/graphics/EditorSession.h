@@ -30,6 +30,12 @@ public:
     IGraphics* Get() const { return mGraphics.get(); }
     // The scale saved at the last closing, 1 before any.
     float SavedScale() const { return mHasSaved ? mSavedScale : 1.f; }
+    // The design size and scale the next Open gives: the last closing's, else the design size at the
+    // delegate's next editor scale.
+    void NextShape(int& width, int& height, float& scale) const;
+    // The design size of a context the make-graphics callable does not make.
+    int Width() const { return mWidth; }
+    int Height() const { return mHeight; }
 
 private:
     IEditorDelegate& mDelegate;

@@ -1,7 +1,6 @@
 #include "framework/vst2/IPlugVST2.h"
 
-#include "framework/graphics/EditorSession.h"
-#include "framework/graphics/XcbWindow.h"
+#include "framework/graphics/EmbeddedEditor.h"
 #include "framework/vst2/ProgramChunks.h"
 #include "framework/vst2/Vst2IdleRunLoop.h"
 
@@ -55,8 +54,6 @@ IPlugVST2::IPlugVST2(const InstanceInfo& info, const Config& config)
       mHostCallback(reinterpret_cast<HostCallback>(info.vst2HostCallback)),
       mMainThread(std::this_thread::get_id()),
       mIdleThread(mMainThread),
-      mEditorWidth(std::max(1, config.plugWidth)),
-      mEditorHeight(std::max(1, config.plugHeight)),
       mPresets(static_cast<std::size_t>(std::max(config.nPresets, 0))) {
     mAEffect.magic = kEffectMagic;
     mAEffect.dispatcher = &IPlugVST2::dispatcherProc;
@@ -87,10 +84,16 @@ int IPlugVST2::Vst2Version(int packedVersion) {
 
 IPlugVST2::~IPlugVST2() { mAEffect.object = nullptr; }
 
-igraphics::EditorSession& IPlugVST2::GetEditorSession() {
-    if (!mEditorSession)
-        mEditorSession = std::make_unique<igraphics::EditorSession>(*this, mEditorWidth, mEditorHeight);
-    return *mEditorSession;
+igraphics::EmbeddedEditor& IPlugVST2::GetEditor() {
+    if (!mEditor) {
+        mEditor = std::make_unique<igraphics::EmbeddedEditor>(*this, GetEditorWidth(), GetEditorHeight());
+        mEditor->SetHostResizeHandler([this](int width, int height) {
+            return callHost(audioMasterSizeWindow, width, height, nullptr, 0.f) != 0;
+        });
+        // the editor has closed; the next service lets go of its run loop
+        mEditor->SetLostHandler([this] { mEditorLost = true; });
+    }
+    return *mEditor;
 }
 
 VstIntPtr IPlugVST2::callHost(int opcode, int index, VstIntPtr value, void* ptr, float opt) const {
@@ -297,18 +300,12 @@ VstIntPtr IPlugVST2::editorRect(ERect** rect) {
     if (!rect) return 0;
     // a host may ask from inside the size-window callback: the window then has its new size
     const Use how = use();
-    const float scale = mEditorSession ? mEditorSession->SavedScale() : 1.f;
-    int width = static_cast<int>(std::lround(mEditorWidth * scale));
-    int height = static_cast<int>(std::lround(mEditorHeight * scale));
-    if (mEditorWindow) {
-        width = mEditorWindow->PixelWidth();
-        height = mEditorWindow->PixelHeight();
-    }
+    const igraphics::EmbeddedEditor::Size size = GetEditor().GetSize();
     constexpr int kMax = std::numeric_limits<short>::max();
     mEditorRect.top = 0;
     mEditorRect.left = 0;
-    mEditorRect.bottom = static_cast<short>(std::min(height, kMax));
-    mEditorRect.right = static_cast<short>(std::min(width, kMax));
+    mEditorRect.bottom = static_cast<short>(std::min(size.height, kMax));
+    mEditorRect.right = static_cast<short>(std::min(size.width, kMax));
     if (how == Use::Taken) unuse();
     *rect = &mEditorRect;
     return 1;
@@ -325,7 +322,7 @@ VstIntPtr IPlugVST2::openEditor(void* parent) {
 }
 
 VstIntPtr IPlugVST2::openEditorInUse(void* parent) {
-    if (mEditorWindow) {
+    if (mEditorRunLoop) {
         PLOGW << "editor: already open; the second opening opens nothing";
         return 0;
     }
@@ -336,35 +333,17 @@ VstIntPtr IPlugVST2::openEditorInUse(void* parent) {
         return 0;
     }
     mEditorRunLoop = std::make_unique<Vst2IdleRunLoop>();
-    igraphics::IGraphics* ui = GetEditorSession().Open();
-    mEditorWindow = igraphics::XcbWindow::Open(*ui, *mEditorRunLoop, static_cast<uint32_t>(parentId));
-    if (!mEditorWindow) {
+    if (!GetEditor().Embed(static_cast<uint32_t>(parentId), *mEditorRunLoop)) {
         releaseEditor();
         return 0;
     }
-    mHostScale = ui->GetDrawScale();
-    mEditorLost = false;
-    mScaleRefused = false;
-    mEditorWindow->SetHostResizeHandler([this](int width, int height) {
-        if (callHost(audioMasterSizeWindow, width, height, nullptr, 0.f) != 0) {
-            if (const igraphics::IGraphics* shown = GetEditorSession().Get())
-                mHostScale = shown->GetDrawScale();
-            mScaleRefused = false;
-            return true;
-        }
-        // the host keeps its window: the next service puts the editor back to the size it has
-        mScaleRefused = true;
-        return false;
-    });
-    // the window let go of everything; the next service closes the editor
-    mEditorWindow->SetLostHandler([this] { mEditorLost = true; });
     mIdleThread.store(std::this_thread::get_id());
     return 1;
 }
 
 VstIntPtr IPlugVST2::closeEditor() {
     const Use how = use();
-    const bool open = mEditorWindow != nullptr;
+    const bool open = mEditorRunLoop && !mEditorLost;
     if (!open)
         PLOGW << "editor: closed while not open";
     else if (how == Use::Reentered)
@@ -378,25 +357,14 @@ VstIntPtr IPlugVST2::closeEditor() {
 void IPlugVST2::serveEditor() {
     if (!mEditorRunLoop) return;
     mEditorRunLoop->Serve();
-    if (mEditorLost || mCloseRequested) {
-        releaseEditor();
-        return;
-    }
-    if (mScaleRefused) {
-        mScaleRefused = false;
-        if (igraphics::IGraphics* ui = GetEditorSession().Get())
-            ui->Resize(ui->Width(), ui->Height(), mHostScale, false);
-    }
+    if (mEditorLost || mCloseRequested) releaseEditor();
 }
 
 void IPlugVST2::releaseEditor() {
-    // the window lets go of the context before the session deletes it
-    mEditorWindow.reset();
-    if (mEditorSession) mEditorSession->Close();
+    if (mEditor) mEditor->Close();
     mEditorRunLoop.reset();
     mEditorLost = false;
     mCloseRequested = false;
-    mScaleRefused = false;
     mIdleThread.store(mMainThread);
 }
 

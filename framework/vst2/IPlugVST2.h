@@ -17,8 +17,7 @@
 namespace iplug {
 
 namespace igraphics {
-class EditorSession;
-class XcbWindow;
+class EmbeddedEditor;
 } // namespace igraphics
 class Vst2IdleRunLoop;
 
@@ -43,8 +42,8 @@ public:
     std::vector<PresetSlot>& GetPresetSlots() { return mPresets; }
     int GetCurrentPresetIdx() const { return mCurrentPreset; }
 
-    // The editor session of this instance, made at first use; editor thread.
-    igraphics::EditorSession& GetEditorSession();
+    // The editor of this instance, made at first use; editor thread.
+    igraphics::EmbeddedEditor& GetEditor();
 
     // The version as VST 2.4 reports it, in decimal digits: 1.1.8 is 10108.
     static int Vst2Version(int packedVersion);
@@ -101,15 +100,11 @@ private:
     std::atomic<std::thread::id> mUser; // the thread inside the idle tick or the editor's opening and closing
 
     // the editor (editor thread)
-    int mEditorWidth, mEditorHeight;
-    std::unique_ptr<igraphics::EditorSession> mEditorSession;
-    std::unique_ptr<Vst2IdleRunLoop> mEditorRunLoop;
-    std::unique_ptr<igraphics::XcbWindow> mEditorWindow;
-    ERect mEditorRect{};    // what effEditGetRect hands out; valid as long as the instance
-    float mHostScale = 1.f; // the scale of the size the host's window last took
+    std::unique_ptr<igraphics::EmbeddedEditor> mEditor;
+    std::unique_ptr<Vst2IdleRunLoop> mEditorRunLoop; // while the editor is open
+    ERect mEditorRect{}; // what effEditGetRect hands out; valid as long as the instance
     bool mEditorLost = false;
     bool mCloseRequested = false; // a close while the editor handled an event
-    bool mScaleRefused = false;
 
     std::vector<PresetSlot> mPresets;
     int mCurrentPreset = 0;

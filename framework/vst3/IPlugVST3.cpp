@@ -1,6 +1,6 @@
 #include "framework/vst3/IPlugVST3.h"
 
-#include "framework/graphics/EditorSession.h"
+#include "framework/graphics/EmbeddedEditor.h"
 #include "framework/vst3/IPlugVST3View.h"
 #include "framework/vst3/Utf16.h"
 #include "framework/vst3/Vst3ContextMenu.h"
@@ -32,30 +32,16 @@ template <std::size_t N> void setString(String128& dst, const char* text) { vst3
 } // namespace
 
 IPlugVST3::IPlugVST3(const InstanceInfo& info, const Config& config)
-    : IPlugWrapperCore(config, "VST3"),
-      arrangement_(SpeakerArr::kStereo),
-      editorWidth_(std::max(1, config.plugWidth)),
-      editorHeight_(std::max(1, config.plugHeight)) {
+    : IPlugWrapperCore(config, "VST3"), arrangement_(SpeakerArr::kStereo) {
     (void)info;
 }
 
 IPlugVST3::~IPlugVST3() { releaseHostObjects(); }
 
-igraphics::EditorSession& IPlugVST3::GetEditorSession() {
-    if (!editorSession_)
-        editorSession_ = std::make_unique<igraphics::EditorSession>(*this, editorWidth_, editorHeight_);
-    return *editorSession_;
-}
-
-void IPlugVST3::GetEditorDesignSize(int& width, int& height) const {
-    width = editorWidth_;
-    height = editorHeight_;
-}
-
-void IPlugVST3::GetEditorPixelSize(int& width, int& height) const {
-    const float scale = editorSession_ ? editorSession_->SavedScale() : 1.f;
-    width = static_cast<int>(std::lround(editorWidth_ * scale));
-    height = static_cast<int>(std::lround(editorHeight_ * scale));
+igraphics::EmbeddedEditor& IPlugVST3::GetEditor() {
+    if (!editor_)
+        editor_ = std::make_unique<igraphics::EmbeddedEditor>(*this, GetEditorWidth(), GetEditorHeight());
+    return *editor_;
 }
 
 // --- host edit notifications -------------------------------------------------------------------

@@ -17,7 +17,7 @@
 namespace iplug {
 
 namespace igraphics {
-class EditorSession;
+class EmbeddedEditor;
 }
 
 class IPlugVST3 : public IPlugWrapperCore,
@@ -116,12 +116,8 @@ public:
     bool ShowHostContextMenu(igraphics::IControl& control, int paramIdx, const igraphics::IPopupMenu& menu,
                              float x, float y) override;
 
-    // The editor session of this instance, made at first use; main thread.
-    igraphics::EditorSession& GetEditorSession();
-    // The editor's design size, and its size in pixels at the scale it will open with (the scale of
-    // its last closing, else 1).
-    void GetEditorDesignSize(int& width, int& height) const;
-    void GetEditorPixelSize(int& width, int& height) const;
+    // The editor of this instance, made at first use; main thread.
+    igraphics::EmbeddedEditor& GetEditor();
     // The view showing the editor (not owned), nullptr when it is closed; the host's context menus
     // belong to it. Main thread.
     void SetOpenView(Steinberg::IPlugView* view) { openView_ = view; }
@@ -153,8 +149,7 @@ private:
     bool inputBusActive_ = true;
     bool outputBusActive_ = true;
 
-    int editorWidth_, editorHeight_;
-    std::unique_ptr<igraphics::EditorSession> editorSession_;
+    std::unique_ptr<igraphics::EmbeddedEditor> editor_;
     Steinberg::IPlugView* openView_ = nullptr;
 
     // the current block's output parameter changes (audio thread)

@@ -1,7 +1,6 @@
 // The VST3 editor view: the instance's editor in an X11 window embedded in the host's window.
 #pragma once
 
-#include "framework/graphics/XcbWindow.h"
 #include "framework/vst3/Vst3RunLoop.h"
 
 #include "pluginterfaces/gui/iplugview.h"
@@ -14,9 +13,9 @@ namespace iplug {
 
 class IPlugVST3;
 
-// Made by IPlugVST3::createView; holds a reference to its instance. attached opens the editor through
-// the instance's editor session on the run loop of the plug-in frame, removed closes it. A scale change
-// from the editor or the host's content scale asks the frame to resize the view. Host's main thread.
+// Made by IPlugVST3::createView; holds a reference to its instance. attached embeds the instance's editor
+// on the run loop of the plug-in frame, removed closes it. The host may not resize the view: a scale
+// change from the editor or the host's content scale asks the frame to resize it. Host's main thread.
 class IPlugVST3View final : public Steinberg::IPlugView, public Steinberg::IPlugViewContentScaleSupport {
 public:
     explicit IPlugVST3View(IPlugVST3& plug);
@@ -31,13 +30,15 @@ public:
                                             Steinberg::int16 modifiers) override;
     Steinberg::tresult PLUGIN_API onKeyUp(Steinberg::char16 key, Steinberg::int16 keyCode,
                                           Steinberg::int16 modifiers) override;
+    // Before attached: the size the editor will open at.
     Steinberg::tresult PLUGIN_API getSize(Steinberg::ViewRect* size) override;
-    // The host's size sets the scale (width over the design width).
+    // The host's size sets the scale that fits it.
     Steinberg::tresult PLUGIN_API onSize(Steinberg::ViewRect* newSize) override;
     Steinberg::tresult PLUGIN_API onFocus(Steinberg::TBool state) override;
     Steinberg::tresult PLUGIN_API setFrame(Steinberg::IPlugFrame* frame) override;
+    // kResultFalse: the editor resizes itself (corner, content scale) through resizeView.
     Steinberg::tresult PLUGIN_API canResize() override;
-    // Keeps the design proportions within the scale limits.
+    // The height follows the width, in the design proportions within the scale limits.
     Steinberg::tresult PLUGIN_API checkSizeConstraint(Steinberg::ViewRect* rect) override;
     // Scales the editor as the corner does (clamped to the editor's scale range) and asks the frame to
     // resize; before attached, the editor opens at that scale. kInvalidArgument for a factor that is
@@ -56,8 +57,7 @@ private:
     std::atomic<Steinberg::uint32> mRefCount{1};
     Steinberg::IPlugFrame* mFrame = nullptr;
     std::unique_ptr<Vst3RunLoop> mRunLoop;
-    std::unique_ptr<igraphics::XcbWindow> mWindow;
-    float mPendingScale = 0.f; // the host's factor from before attached; 0 for none
+    bool mAttached = false;
 };
 
 } // namespace iplug

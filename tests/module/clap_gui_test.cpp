@@ -1,6 +1,8 @@
 // Vesk.clap's gui extension under Xvfb, driven by a host with timer-support, posix-fd-support and gui:
 // sizes and scales, a knob drag the host reads back, resize requests, refusals, nothing left behind,
 // and a display that goes away.
+#include "host/EditCommand.h"
+#include "host/clap/ClapStreams.h"
 #include "support/ModuleLog.h"
 #include "tests/support/PollRunLoop.h"
 #include "tests/support/XvfbServer.h"
@@ -8,6 +10,7 @@
 #include "clap/entry.h"
 #include "clap/ext/gui.h"
 #include "clap/ext/params.h"
+#include "clap/ext/state.h"
 #include "clap/ext/timer-support.h"
 #include "clap/plugin-factory.h"
 #include "framework/clap/ClapPosixFdSupport.h"
@@ -116,6 +119,14 @@ public:
         uint32_t w = 0, h = 0;
         return gui->get_size(plugin, &w, &h) ? std::make_pair(w, h) : std::make_pair(0u, 0u);
     }
+    std::vector<uint8_t> state() const {
+        veskhost::clap::OutputStream out;
+        return stateExt()->save(plugin, out.stream()) ? out.bytes() : std::vector<uint8_t>{};
+    }
+    bool load(const std::vector<uint8_t>& bytes) const {
+        veskhost::clap::InputStream in(bytes);
+        return stateExt()->load(plugin, in.stream());
+    }
     double value(clap_id id) const {
         double v = -1.0;
         params->get_value(plugin, id, &v);
@@ -132,6 +143,9 @@ public:
     std::vector<bool> closings;
 
 private:
+    const clap_plugin_state* stateExt() const {
+        return static_cast<const clap_plugin_state*>(plugin->get_extension(plugin, CLAP_EXT_STATE));
+    }
     const clap_plugin_timer_support* timerSupport() const {
         return static_cast<const clap_plugin_timer_support*>(
             plugin->get_extension(plugin, CLAP_EXT_TIMER_SUPPORT));
@@ -223,6 +237,44 @@ TEST_F(ClapGui, SizesFollowTheScaleAndComeBackAtTheNextOpening) {
     ASSERT_TRUE(host.open(x->Parent()));
     EXPECT_EQ(host.size(), std::make_pair(930u, 255u));
     EXPECT_EQ(x->Size(x->FirstChild(x->Parent())), std::make_pair(930, 255));
+    host.gui->destroy(host.plugin);
+}
+
+// A state saved with the editor at scale 2: get_size tells the size the editor opens at; a state restored
+// while it is open resizes it and asks the host, as a corner drag does.
+TEST_F(ClapGui, RestoredScaleSizesTheEditorBeforeAndWhileOpen) {
+    TestHost host;
+    const std::vector<uint8_t> saved = host.state();
+    auto restore = [&](double scale) {
+        std::vector<uint8_t> state = saved;
+        ASSERT_TRUE(veskhost::setEditorScaleInState(state, "CLAP", scale));
+        ASSERT_TRUE(host.load(state));
+    };
+    restore(2.0);
+    ASSERT_TRUE(host.gui->create(host.plugin, CLAP_WINDOW_API_X11, false));
+    EXPECT_EQ(host.size(), std::make_pair(1240u, 340u));
+    clap_window window{CLAP_WINDOW_API_X11, {}};
+    window.x11 = x->Parent();
+    ASSERT_TRUE(host.gui->set_parent(host.plugin, &window) && host.gui->show(host.plugin));
+    host.loop.RunFor(50);
+    EXPECT_EQ(x->Size(x->FirstChild(x->Parent())), std::make_pair(1240, 340));
+    EXPECT_TRUE(host.resizes.empty());
+
+    const struct {
+        double scale;
+        uint32_t w, h;
+    } whileOpen[] = {{1.0, 620, 170}, {1.5, 930, 255}, {10.0, 2480, 680}};
+    for (const auto& c : whileOpen) {
+        restore(c.scale);
+        host.loop.RunFor(60); // the idle tick applies it
+        ASSERT_FALSE(host.resizes.empty()) << c.scale;
+        EXPECT_EQ(host.resizes.back(), std::make_pair(c.w, c.h)) << c.scale;
+        EXPECT_EQ(host.size(), std::make_pair(c.w, c.h)) << c.scale;
+        EXPECT_EQ(x->Size(x->FirstChild(x->Parent())),
+                  std::make_pair(static_cast<int>(c.w), static_cast<int>(c.h)))
+            << c.scale;
+        EXPECT_EQ(veskhost::editorScaleInState(host.state(), "CLAP"), c.w / 620.0) << c.scale;
+    }
     host.gui->destroy(host.plugin);
 }
 

@@ -158,6 +158,54 @@ TEST_F(Vst2Editor, FlagAndRectangleAtScaleOneAndTwo) {
     EXPECT_EQ(call(e, effEditClose), 1);
 }
 
+// A program chunk saved with the editor at scale 2: effEditGetRect before effEditOpen tells the size the
+// editor opens at; a chunk restored while it is open resizes it and asks the host to size its window, as a
+// corner drag does; a host that refuses keeps the editor at its window's size.
+TEST_F(Vst2Editor, RestoredScaleSizesTheRectangleBeforeAndWhileOpen) {
+    void* data = nullptr;
+    const VstIntPtr n = call(e, effGetChunk, 1, 0, &data);
+    ASSERT_GT(n, 8);
+    const std::vector<uint8_t> saved(static_cast<uint8_t*>(data), static_cast<uint8_t*>(data) + n);
+    // the state ends with the editor's scale
+    auto restore = [&](double scale) {
+        std::vector<uint8_t> program = saved;
+        std::memcpy(program.data() + n - 8, &scale, 8);
+        ASSERT_EQ(call(e, effSetChunk, 1, n, program.data()), 1);
+    };
+    auto savedScale = [&] {
+        void* now = nullptr;
+        const VstIntPtr size = call(e, effGetChunk, 1, 0, &now);
+        double scale = 0.0;
+        if (size >= 8) std::memcpy(&scale, static_cast<uint8_t*>(now) + size - 8, 8);
+        return scale;
+    };
+    restore(2.0);
+    EXPECT_EQ(rect(), std::make_pair(1240, 340));
+    ASSERT_EQ(open(x->Parent()), 1);
+    idle(60);
+    EXPECT_EQ(shown(), std::make_pair(1240, 340));
+    EXPECT_TRUE(host.sizeWindow.empty());
+
+    const struct {
+        double scale;
+        VstIntPtr answer;
+        std::pair<int, int> size;
+    } whileOpen[] = {
+        {1.0, 1, {620, 170}}, {1.5, 1, {930, 255}}, {10.0, 1, {2480, 680}}, {2.0, 0, {2480, 680}}};
+    for (const auto& c : whileOpen) {
+        host.sizeWindow.clear();
+        host.sizeWindowAnswer = c.answer;
+        restore(c.scale);
+        idle(150);
+        ASSERT_FALSE(host.sizeWindow.empty()) << c.scale;
+        EXPECT_EQ(host.sizeWindow.front(), c.answer ? c.size : std::make_pair(1240, 340)) << c.scale;
+        EXPECT_EQ(shown(), c.size) << c.scale;
+        EXPECT_EQ(rect(), c.size) << c.scale;
+        EXPECT_EQ(savedScale(), c.size.first / 620.0) << c.scale;
+    }
+    EXPECT_EQ(call(e, effEditClose), 1);
+}
+
 TEST_F(Vst2Editor, VerticalDragOnCompKnobBetweenIdleCallsChangesTheParameter) {
     const auto [cx, cy] = compKnobCentre();
     ASSERT_EQ(open(x->Parent()), 1);

@@ -1,6 +1,8 @@
 // Vesk.vst3's editor view under Xvfb, embedded as a host does: through the plug-in frame's run loop,
 // its size and scale, the host's content scale, the host's context menu, resize requests, refusals and
 // nothing left behind.
+#include "host/EditCommand.h"
+#include "support/Vst3Render.h"
 #include "support/Vst3TestHost.h"
 #include "tests/support/PollRunLoop.h"
 #include "tests/support/XvfbServer.h"
@@ -113,7 +115,8 @@ TEST_F(Vst3View, EmbedsAtDesignSizeAndFollowsACornerDrag) {
     ASSERT_NE(view, nullptr);
     EXPECT_EQ(view->isPlatformTypeSupported(kPlatformTypeX11EmbedWindowID), kResultTrue);
     EXPECT_EQ(view->isPlatformTypeSupported(kPlatformTypeHWND), kResultFalse);
-    EXPECT_EQ(view->canResize(), kResultTrue);
+    // the host may not resize the view: the editor asks for its sizes
+    EXPECT_EQ(view->canResize(), kResultFalse);
     ViewRect size;
     ASSERT_EQ(view->getSize(&size), kResultTrue);
     EXPECT_EQ(size.getWidth(), 620);
@@ -182,6 +185,69 @@ TEST_F(Vst3View, HostContentScaleScalesTheEditorAndAsksTheFrame) {
     EXPECT_EQ(frame.resizes.size(), asked);
     sizeIs(620, 170);
     scaling->release();
+    EXPECT_EQ(view->removed(), kResultOk);
+    view->release();
+}
+
+// A state saved with the editor at scale 2: the view tells the size it opens at before attached; a state
+// restored while it is open resizes it and asks the frame, as a corner drag does; after a closing the
+// last closing's scale wins over a restored one.
+TEST_F(Vst3View, RestoredScaleSizesTheViewBeforeAndWhileOpen) {
+    module_test::TestHostContext context; // its run loop runs the idle tick
+    module_test::Instance restored{module, static_cast<Vst::IHostApplication*>(&context)};
+    const std::vector<uint8_t> saved = module_test::saveState(restored);
+    auto restore = [&](double scale) {
+        std::vector<uint8_t> state = saved;
+        ASSERT_TRUE(veskhost::setEditorScaleInState(state, "VST3", scale));
+        ASSERT_EQ(module_test::loadState(restored, state), kResultOk);
+    };
+    auto sizeIs = [](IPlugView* view, std::pair<int, int> want) {
+        ViewRect size;
+        EXPECT_EQ(view->getSize(&size), kResultTrue);
+        EXPECT_EQ(std::make_pair(static_cast<int>(size.getWidth()), static_cast<int>(size.getHeight())),
+                  want);
+    };
+    TestFrame frame;
+    restore(2.0);
+    IPlugView* view = restored.controller->createView(Vst::ViewType::kEditor);
+    ASSERT_NE(view, nullptr);
+    view->setFrame(&frame);
+    sizeIs(view, {1240, 340});
+    ASSERT_EQ(view->attached(parent(), kPlatformTypeX11EmbedWindowID), kResultOk);
+    frame.loop.RunFor(50);
+    EXPECT_EQ(x->Size(child()), std::make_pair(1240, 340));
+    sizeIs(view, {1240, 340});
+    EXPECT_TRUE(frame.resizes.empty());
+
+    const struct {
+        double scale;
+        std::pair<int, int> size;
+    } whileOpen[] = {{1.0, {620, 170}}, {1.5, {930, 255}}, {10.0, {2480, 680}}};
+    for (const auto& c : whileOpen) {
+        restore(c.scale);
+        context.fireTimers();
+        frame.loop.RunFor(50);
+        ASSERT_FALSE(frame.resizes.empty()) << c.scale;
+        EXPECT_EQ(frame.resizes.back(), c.size) << c.scale;
+        EXPECT_EQ(x->Size(child()), c.size) << c.scale;
+        sizeIs(view, c.size);
+        // the state saves the scale shown
+        EXPECT_EQ(veskhost::editorScaleInState(module_test::saveState(restored), "VST3"),
+                  c.size.first / 620.0)
+            << c.scale;
+    }
+    restore(1.5);
+    context.fireTimers();
+    EXPECT_EQ(view->removed(), kResultOk);
+    view->release();
+
+    restore(2.0);
+    view = restored.controller->createView(Vst::ViewType::kEditor);
+    view->setFrame(&frame);
+    sizeIs(view, {930, 255});
+    ASSERT_EQ(view->attached(parent(), kPlatformTypeX11EmbedWindowID), kResultOk);
+    frame.loop.RunFor(50);
+    EXPECT_EQ(x->Size(child()), std::make_pair(930, 255));
     EXPECT_EQ(view->removed(), kResultOk);
     view->release();
 }

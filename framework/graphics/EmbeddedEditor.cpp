@@ -1,0 +1,148 @@
+#include "framework/graphics/EmbeddedEditor.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace iplug::igraphics {
+
+namespace {
+
+float limited(float scale) { return std::clamp(scale, IGraphics::kMinScale, IGraphics::kMaxScale); }
+
+EmbeddedEditor::Size scaled(int width, int height, float scale) {
+    return {static_cast<int>(std::lround(static_cast<float>(width) * scale)),
+            static_cast<int>(std::lround(static_cast<float>(height) * scale))};
+}
+
+} // namespace
+
+EmbeddedEditor::EmbeddedEditor(IEditorDelegate& delegate, int width, int height)
+    : mSession(delegate, std::max(1, width), std::max(1, height)) {}
+
+EmbeddedEditor::~EmbeddedEditor() { Close(); }
+
+IGraphics* EmbeddedEditor::Create() {
+    if (IGraphics* ui = mSession.Get()) return ui;
+    IGraphics* ui = mSession.Open();
+    if (mOpeningScale) ui->Resize(ui->Width(), ui->Height(), *mOpeningScale, false);
+    mOpeningScale.reset();
+    // the host was told this size before the editor existed
+    mHostScale = ui->GetDrawScale();
+    return ui;
+}
+
+bool EmbeddedEditor::Embed(std::uint32_t parent, HostRunLoop& runLoop) {
+    Hide();
+    Create();
+    mParent = parent;
+    mRunLoop = &runLoop;
+    if (openWindow()) return true;
+    mParent = 0;
+    mRunLoop = nullptr;
+    return false;
+}
+
+bool EmbeddedEditor::openWindow() {
+    IGraphics* ui = mSession.Get();
+    mWindow = XcbWindow::Open(*ui, *mRunLoop, mParent);
+    if (!mWindow) return false;
+    mWindow->SetHostResizeHandler([this](int width, int height) {
+        if (mHostResize && mHostResize(width, height)) {
+            stopRevert();
+            if (const IGraphics* shown = mSession.Get()) mHostScale = shown->GetDrawScale();
+            return true;
+        }
+        onHostRefused();
+        return false;
+    });
+    mWindow->SetLostHandler([this] { onLost(); });
+    // the editor changed its scale while it had no window (a state restore while hidden)
+    if (ui->GetDrawScale() != mHostScale) mWindow->OnContextResize(true);
+    return true;
+}
+
+void EmbeddedEditor::onHostRefused() {
+    if (!mRunLoop || mRevertTimer) return;
+    // not inside the resize that asked: at the run loop's next turn
+    mRevertTimer = mRunLoop->StartTimer(XcbWindow::kFrameIntervalMs, [this] {
+        EmbeddedEditor* self = this; // the timer's callable goes with its timer
+        self->stopRevert();
+        if (IGraphics* ui = self->mSession.Get())
+            ui->Resize(ui->Width(), ui->Height(), self->mHostScale, false);
+    });
+}
+
+void EmbeddedEditor::stopRevert() {
+    if (mRevertTimer && mRunLoop) mRunLoop->StopTimer(mRevertTimer);
+    mRevertTimer = 0;
+}
+
+void EmbeddedEditor::onLost() {
+    Close();
+    // the handler may set another one
+    const std::function<void()> lost = mLost;
+    if (lost) lost();
+}
+
+void EmbeddedEditor::Hide() {
+    stopRevert();
+    mWindow.reset();
+}
+
+bool EmbeddedEditor::Show() {
+    if (mWindow) return true;
+    return mParent && mRunLoop && mSession.Get() && openWindow();
+}
+
+void EmbeddedEditor::Close() {
+    // the window lets go of the context before the session deletes it
+    Hide();
+    mSession.Close();
+    mParent = 0;
+    mRunLoop = nullptr;
+}
+
+EmbeddedEditor::Size EmbeddedEditor::GetSize() const {
+    if (const IGraphics* ui = mSession.Get()) return scaled(ui->Width(), ui->Height(), ui->GetDrawScale());
+    int width = 0, height = 0;
+    float scale = 1.f;
+    mSession.NextShape(width, height, scale);
+    return scaled(width, height, limited(mOpeningScale.value_or(scale)));
+}
+
+EmbeddedEditor::Size EmbeddedEditor::DesignSize() const {
+    if (const IGraphics* ui = mSession.Get()) return {ui->Width(), ui->Height()};
+    return {mSession.Width(), mSession.Height()};
+}
+
+EmbeddedEditor::Size EmbeddedEditor::SizeAt(float scale) const {
+    const Size design = DesignSize();
+    return scaled(design.width, design.height, limited(scale));
+}
+
+float EmbeddedEditor::FittingScale(double width, double height) const {
+    const Size design = DesignSize();
+    const double asked = std::min(width / design.width, height / design.height);
+    return std::isnan(asked) ? IGraphics::kMinScale : limited(static_cast<float>(asked));
+}
+
+void EmbeddedEditor::SetScale(float scale, bool askHost) {
+    if (!std::isfinite(scale) || scale <= 0.f) return;
+    IGraphics* ui = mSession.Get();
+    if (!ui) {
+        mOpeningScale = limited(scale);
+        return;
+    }
+    ui->Resize(ui->Width(), ui->Height(), scale, askHost);
+    if (!askHost) mHostScale = ui->GetDrawScale();
+}
+
+void EmbeddedEditor::SetHostSize(int width, int height) {
+    IGraphics* ui = mSession.Get();
+    if (!ui) return;
+    if (!(GetSize() == Size{width, height}))
+        ui->Resize(ui->Width(), ui->Height(), FittingScale(width, height), false);
+    mHostScale = ui->GetDrawScale();
+}
+
+} // namespace iplug::igraphics
