@@ -52,20 +52,25 @@ public:
             return true;
         });
         if (!editor_) throw HostError("the plug-in has no editor");
-        // as a DAW does: the window takes the size the editor tells before it opens, and later only the
-        // sizes it asks for
-        const PluginEditor::Size size = editor_->size();
-        window_.resize(size.width, size.height);
+        told_ = editor_->size();
+        window_.resize(told_.width, told_.height);
         editor_->open(window_.id());
+        // the size the editor opened at, when it differs from what it said before
+        const PluginEditor::Size opened = editor_->size();
+        if (opened.width != told_.width || opened.height != told_.height)
+            window_.resize(opened.width, opened.height);
     }
     ~EditorInWindow() {
         editor_->close();
         editor_.reset();
     }
     PluginEditor::Size size() const { return editor_->size(); }
+    // What the editor said its size was before it opened.
+    PluginEditor::Size told() const { return told_; }
 
 private:
     HostWindow& window_;
+    PluginEditor::Size told_;
     std::unique_ptr<PluginEditor> editor_;
 };
 
@@ -150,8 +155,10 @@ int runEdit(const CommandLine& cl, FILE* report) {
     {
         EditorInWindow editor(*plugin, window);
         const PluginEditor::Size size = editor.size();
-        std::fprintf(report, "editor open: window 0x%x, editor %dx%d, window %dx%d\n", window.id(),
-                     size.width, size.height, window.width(), window.height());
+        std::fprintf(report,
+                     "editor open: window 0x%x, editor %dx%d, window %dx%d, told %dx%d before opening\n",
+                     window.id(), size.width, size.height, window.width(), window.height(),
+                     editor.told().width, editor.told().height);
         std::fflush(report);
         if (cl.seconds)
             loop.runUntil(std::chrono::steady_clock::now() +

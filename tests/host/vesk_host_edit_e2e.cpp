@@ -220,7 +220,10 @@ TEST_P(VeskHostEdit, OpensAtDesignSizeAndAtScaleTwo) {
         const HostRun r = edit(args);
         ASSERT_EQ(r.exitCode, 0) << r.err;
         const std::string size = std::to_string(620 * scale) + "x" + std::to_string(170 * scale);
-        EXPECT_NE(r.out.find("editor " + size + ", window " + size), std::string::npos) << r.out;
+        // the host's window takes the size the editor told before opening, and keeps it
+        EXPECT_NE(r.out.find("editor " + size + ", window " + size + ", told " + size + " before opening"),
+                  std::string::npos)
+            << r.out;
         const Png screen(shot);
         ASSERT_TRUE(screen.ok());
         ASSERT_EQ(screen.width(), 620 * scale);
