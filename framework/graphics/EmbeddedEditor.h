@@ -36,8 +36,8 @@ public:
     void SetHostResizeHandler(std::function<bool(int width, int height)> handler) {
         mHostResize = std::move(handler);
     }
-    // The display connection broke; the editor has closed. The handler may destroy the run loop only
-    // when that does not run it (VST 2.4 defers that to its next idle call).
+    // The display connection broke; the editor has closed. The handler runs inside a callback of the run
+    // loop: it may destroy the run loop only where that survives its own callbacks.
     void SetLostHandler(std::function<void()> handler) { mLost = std::move(handler); }
 
     // Builds the context through the editor session, without a window; an existing one stays.
@@ -57,7 +57,6 @@ public:
     bool IsCreated() const { return mSession.Get() != nullptr; }
     bool IsShown() const { return mWindow != nullptr; }
     IGraphics* GetUI() const { return mSession.Get(); }
-    XcbWindow* GetWindow() const { return mWindow.get(); }
 
     // The size in pixels a host is told: the editor's while it exists, else the size it will open at
     // (a scale asked for before opening, else the last closing's, else the delegate's next scale).
