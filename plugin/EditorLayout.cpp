@@ -35,8 +35,9 @@ std::string productLine(const Vesk& plug) {
 }
 
 // The about box's children: logo, link, product, platform and build lines, the host summary row.
-IContainerBase::AttachFunc buildAboutBox(const IText& rowText, const ISVG& logo, const Vesk* plug) {
-    return [rowText, logo, plug](IContainerBase* box, const IRECT& r) {
+IContainerBase::AttachFunc buildAboutBox(const IText& rowText, const ISVG& logo, const Vesk* plug,
+                                         const std::string& hostSummary) {
+    return [rowText, logo, plug, hostSummary](IContainerBase* box, const IRECT& r) {
         box->AddChildControl(std::make_unique<ISVGControl>(IRECT(r.L, r.T, r.L + r.H(), r.B), logo));
         box->AddChildControl(std::make_unique<IURLControl>(IRECT(), kMakerLabel, kMakerUrl, rowText,
                                                            COLOR_TRANSPARENT, IColor(255, 255, 255, 255),
@@ -45,7 +46,7 @@ IContainerBase::AttachFunc buildAboutBox(const IText& rowText, const ISVG& logo,
                                      plimo::buildLine()};
         for (const std::string& line : lines)
             box->AddChildControl(std::make_unique<ITextControl>(IRECT(), line, rowText, COLOR_TRANSPARENT));
-        box->AddChildControl(std::make_unique<ITextControl>(IRECT(), "no info", rowText, COLOR_TRANSPARENT),
+        box->AddChildControl(std::make_unique<ITextControl>(IRECT(), hostSummary, rowText, COLOR_TRANSPARENT),
                              kCtrlTagHostSummary);
         box->Hide(true);
     };
@@ -174,9 +175,10 @@ void buildEditorLayout(Vesk* plug, IGraphics* ui) {
         if (auto* box = dynamic_cast<IAboutBoxControl*>(ui->GetControlWithTag(kCtrlTagAbout))) box->Show();
     });
     ui->AttachControl(std::move(info));
-    auto about = std::make_unique<IAboutBoxControl>(IRECT(0, 0, W, H), plimo::kBackgroundColor,
-                                                    buildAboutBox(s.aboutRowText, logo, plug),
-                                                    layoutAboutBox(s.aboutRowText, plug), 200.0);
+    auto about =
+        std::make_unique<IAboutBoxControl>(IRECT(0, 0, W, H), plimo::kBackgroundColor,
+                                           buildAboutBox(s.aboutRowText, logo, plug, plug->hostSummaryText()),
+                                           layoutAboutBox(s.aboutRowText, plug), 200.0);
     about->Hide(true);
     ui->AttachControl(std::move(about), kCtrlTagAbout);
 

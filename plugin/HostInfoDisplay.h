@@ -9,4 +9,5 @@ struct HostInfoDisplay {
     Vesk* owner;                  // not owned; reaches the editor
     std::uint64_t bufSize = 0;    // frames
     std::uint64_t sampleRate = 0; // whole hertz
+    bool taken = false;           // the values above came from the host-information model
 };

@@ -126,6 +126,8 @@ private:
     // Writes changed sample rate and block size into the about box and lowers the host-information
     // flags; false (flags left raised) without an editor.
     bool updateHostInfoUI();
+    // The about box's summary row: the values last taken, or "no info" before the first.
+    std::string hostSummaryText() const;
     void initializeLayout();
     // The editor refresh: pending scale, order, mix mode, host information. Off the editor thread it
     // leaves the work to the editor thread's next idle tick.

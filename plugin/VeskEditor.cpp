@@ -82,9 +82,15 @@ bool Vesk::updateHostInfoUI() {
     if (changes.sampleRateChanged || changes.bufSizeChanged) {
         hostInfoDisplay.sampleRate = changes.sampleRate;
         hostInfoDisplay.bufSize = changes.bufSize;
+        hostInfoDisplay.taken = true;
         if (auto* row = dynamic_cast<ITextControl*>(ui->GetControlWithTag(kCtrlTagHostSummary)))
-            row->SetStr("sr " + std::to_string(changes.sampleRate) + " buf size " +
-                        std::to_string(changes.bufSize));
+            row->SetStr(hostSummaryText());
     }
     return true;
+}
+
+std::string Vesk::hostSummaryText() const {
+    if (!hostInfoDisplay.taken) return "no info";
+    return "sr " + std::to_string(hostInfoDisplay.sampleRate) + " buf size " +
+           std::to_string(hostInfoDisplay.bufSize);
 }

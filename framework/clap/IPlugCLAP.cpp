@@ -555,7 +555,6 @@ bool IPlugCLAP::stateLoad(const clap_istream* stream) {
         PLOGE << "state load: the host's stream failed or its state does not fit";
         return false;
     }
-    for (int i = 0; i < NParams(); ++i) SendParameterValueFromDelegate(i, GetParam(i)->GetNormalized(), true);
     if (mHostParams) mHostParams->rescan(mHost, CLAP_PARAM_RESCAN_VALUES);
     return true;
 }

@@ -79,6 +79,8 @@ bool IPlugWrapperCore::ApplyHostParamValue(int paramIdx, double plain, int sampl
     if (!param || !std::isfinite(plain)) return false;
     param->Set(plain);
     OnParamChange(paramIdx, kHost, sampleOffset);
+    // the open editor shows it from the next idle tick, on its own thread
+    SendParameterValueFromAPI(paramIdx, param->GetNormalized());
     return true;
 }
 
@@ -96,6 +98,8 @@ bool IPlugWrapperCore::PrepareProcessing(int maxFrames) {
 
 bool IPlugWrapperCore::restoreState(const ByteChunk& chunk, bool withBypass) {
     const int pos = UnserializeState(chunk, 0);
+    // a state that does not fit still sets what it holds before the fault
+    for (int i = 0; i < NParams(); ++i) SendParameterValueFromAPI(i, GetParam(i)->GetNormalized());
     if (pos < 0) return false;
     if (!withBypass) return true;
     // A state that ends with the plug-in's chunk was saved by a format without the flag (CLAP).

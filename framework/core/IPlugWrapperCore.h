@@ -86,9 +86,10 @@ protected:
 
     // --- for the format wrapper
 
-    // A host parameter point inside a block: sets the parameter (clamped to 0..1) and calls
-    // OnParamChange(paramIdx, kHost, sampleOffset). False for a bad index or a non-finite value.
-    // Audio thread, must not allocate.
+    // A host parameter point inside a block: sets the parameter (clamped to 0..1), calls
+    // OnParamChange(paramIdx, kHost, sampleOffset) and hands the value to the editor
+    // (SendParameterValueFromAPI: the open editor shows it from the next idle tick). False for a bad
+    // index or a non-finite value. Audio thread, must not allocate.
     bool ApplyHostParamChange(int paramIdx, double normalized, int sampleOffset);
     // The same with the parameter's plain value (clamped and stepped by the parameter), for formats whose
     // hosts send plain values (CLAP). Audio thread, must not allocate.
@@ -121,7 +122,8 @@ protected:
     }
     // Restore: reads the stream to its end (see StateStream::ReadAll), then UnserializeState and
     // (withBypass) the bypass flag; a state that ends with the chunk (saved by a format that keeps no
-    // flag) restores with bypass off. False when the stream failed or the state does not fit. Main thread.
+    // flag) restores with bypass off. The open editor shows the values from the next idle tick. False
+    // when the stream failed or the state does not fit. Main thread.
     template <class Read> bool ReadState(Read&& read, bool withBypass) {
         ByteChunk chunk;
         if (!StateStream::ReadAll(chunk, read)) return false;

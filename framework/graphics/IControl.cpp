@@ -53,7 +53,10 @@ void IControl::SetValue(double normalized, int valIdx) {
     SetDirty();
 }
 
-void IControl::SetValueFromDelegate(double normalized, int valIdx) { SetValue(normalized, valIdx); }
+void IControl::SetValueFromDelegate(double normalized, int valIdx) {
+    if (mGraphics && mGraphics->GetCapturedControl() == this) return;
+    SetValue(normalized, valIdx);
+}
 
 void IControl::SetValueFromUserInput(double normalized, int valIdx) {
     if (!validSlot(valIdx) || std::isnan(normalized)) return;

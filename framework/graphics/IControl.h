@@ -54,7 +54,8 @@ public:
     // Sets slot valIdx (clamped to 0..1; NaN and a bad slot are ignored) and marks the control dirty.
     void SetValue(double normalized, int valIdx = 0);
 
-    // The plug-in side sets slot valIdx to a normalised value and marks the control for redrawing.
+    // The plug-in side sets slot valIdx to a normalised value and marks the control for redrawing;
+    // ignored while the mouse holds the control (the user's gesture wins over the host's echo of it).
     virtual void SetValueFromDelegate(double normalized, int valIdx = 0);
     // The user set slot valIdx: the value (snapped to the parameter's steps) goes to the plug-in as an
     // editor edit, then the action function runs.

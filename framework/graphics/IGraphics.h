@@ -150,6 +150,8 @@ public:
     // corner resizer first.
     IControl* GetMouseControl(float x, float y) const;
     IControl* GetMouseOverControl() const { return mMouseOver; }
+    // The control the mouse holds between a press and its release, or null.
+    IControl* GetCapturedControl() const { return mMouseCapture; }
     // Where the last mouse-down happened (design pixels).
     float GetSplashX() const { return mSplashX; }
     float GetSplashY() const { return mSplashY; }

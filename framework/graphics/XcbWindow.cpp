@@ -291,7 +291,9 @@ void XcbWindow::onKey(uint32_t keycode, uint16_t state) {
         const int n = xkb_state_key_get_utf8(mKeyState, keycode, text, sizeof text);
         // control characters type nothing
         if (n <= 0 || static_cast<unsigned char>(text[0]) < 0x20 || text[0] == 0x7f) return;
-        key.utf8.assign(text, static_cast<std::size_t>(n));
+        // with Ctrl or Alt held a key is a shortcut: it keeps its code and types no text
+        if (!(state & (XCB_MOD_MASK_CONTROL | XCB_MOD_MASK_1)))
+            key.utf8.assign(text, static_cast<std::size_t>(n));
         key.VK = static_cast<unsigned char>(text[0]) < 0x80 ? static_cast<unsigned char>(text[0]) : 0;
         break;
     }

@@ -158,7 +158,6 @@ VstIntPtr IPlugVST2::dispatcherProc(AEffect* effect, int opcode, int index, VstI
 void IPlugVST2::setParameterProc(AEffect* effect, int index, float value) {
     IPlugVST2* plug = instanceOf(effect);
     if (!plug || !plug->ApplyHostParamChange(index, value, -1)) return;
-    plug->SendParameterValueFromAPI(index, plug->GetParam(index)->GetNormalized());
     plug->idleTick();
 }
 

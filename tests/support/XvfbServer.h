@@ -13,6 +13,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 #include <utility>
+#include <vector>
 
 namespace vesk_test {
 
@@ -81,6 +82,23 @@ public:
         std::pair<int, int> size{g ? g->width : -1, g ? g->height : -1};
         std::free(g);
         return size;
+    }
+    // The colours (0xRRGGBB) of the w x h pixels at (x, y) of the window, row by row; empty when the
+    // server gives no 24-bit image.
+    std::vector<uint32_t> Pixels(uint32_t window, int x, int y, int w, int h) {
+        xcb_get_image_reply_t* image = xcb_get_image_reply(
+            mConn,
+            xcb_get_image(mConn, XCB_IMAGE_FORMAT_Z_PIXMAP, window, static_cast<int16_t>(x),
+                          static_cast<int16_t>(y), static_cast<uint16_t>(w), static_cast<uint16_t>(h), ~0u),
+            nullptr);
+        std::vector<uint32_t> pixels;
+        // 24-bit colour comes as 32 bits per pixel
+        if (image && image->depth == 24 && xcb_get_image_data_length(image) >= w * h * 4) {
+            const auto* data = reinterpret_cast<const uint32_t*>(xcb_get_image_data(image));
+            for (int i = 0; i < w * h; ++i) pixels.push_back(data[i] & 0xffffffu);
+        }
+        std::free(image);
+        return pixels;
     }
     // Runs a shell command against this display.
     int Run(const std::string& command) const {
