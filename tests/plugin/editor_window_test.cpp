@@ -390,7 +390,10 @@ TEST_F(EditorWindow, NoTooltipWhileAMenuIsOpen) {
     IControl* knob = control(Vesk::ParamCompressionAmnt);
     ASSERT_FALSE(knob->GetTooltip().empty());
     const IRECT r = knob->GetRECT();
-    ASSERT_EQ(at(r.MW(), r.MH(), "click 3"), 0);
+    // the button held as a hand holds it: the menu opens before it is let go
+    ASSERT_EQ(at(r.MW(), r.MH(), "mousedown 3"), 0);
+    loop.RunFor(50);
+    ASSERT_EQ(x->Run("xdotool mouseup 3"), 0);
     loop.RunFor(50);
     ASSERT_EQ(window->NPopupLevels(), 1);
     now += 2 * IGraphics::kTooltipDelayMs;
