@@ -17,6 +17,7 @@
 #include "plimo/UIResizeNotifier.h"
 #include "plimo/midi_cc/ControlDecorator.h"
 #include "plugin/Vesk.h"
+#include "plugin/VeskIdentity.h"
 
 #include <cctype>
 
@@ -28,10 +29,21 @@ namespace {
 // The order slider's label: a blank, Greek capital delta, superscript n.
 constexpr const char* kOrderLabel = " \xCE\x94\xE2\x81\xBF";
 
+std::string upper(std::string s) {
+    for (char& ch : s) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+    return s;
+}
+
 std::string productLine(const Vesk& plug) {
-    std::string name = plug.GetPluginName();
-    for (char& ch : name) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
-    return name + " v" + plug.GetPluginVersionStr() + " " + Vesk::GetAPIStr();
+    return upper(plug.GetPluginName()) + " v" + plug.GetPluginVersionStr() + " " + Vesk::GetAPIStr();
+}
+
+// The maker's web domain in capitals: the address without its scheme and path.
+std::string makerLabel() {
+    std::string domain = VeskIdentity::kUrl;
+    if (const std::size_t scheme = domain.find("://"); scheme != std::string::npos)
+        domain.erase(0, scheme + 3);
+    return upper(domain.substr(0, domain.find('/')));
 }
 
 // The about box's children: logo, link, product, platform and build lines, the host summary row.
@@ -39,7 +51,7 @@ IContainerBase::AttachFunc buildAboutBox(const IText& rowText, const ISVG& logo,
                                          const std::string& hostSummary) {
     return [rowText, logo, plug, hostSummary](IContainerBase* box, const IRECT& r) {
         box->AddChildControl(std::make_unique<ISVGControl>(IRECT(r.L, r.T, r.L + r.H(), r.B), logo));
-        box->AddChildControl(std::make_unique<IURLControl>(IRECT(), kMakerLabel, kMakerUrl, rowText,
+        box->AddChildControl(std::make_unique<IURLControl>(IRECT(), makerLabel(), VeskIdentity::kUrl, rowText,
                                                            COLOR_TRANSPARENT, IColor(255, 255, 255, 255),
                                                            IColor(255, 0, 0, 255)));
         const std::string lines[] = {productLine(*plug), std::string("Linux ") + PLUG_ARCHS + " release",
@@ -149,13 +161,16 @@ void buildEditorLayout(Vesk* plug, IGraphics* ui) {
     } rows[] = {{"hz", " hz", Vesk::ParamFltHz, 3.0},
                 {"res", "res", Vesk::ParamFltRes, 3.0},
                 {"mix", "mix", Vesk::ParamFltMix, 4.0}};
+    // the values sit at the right end of their band, clear of the row labels on the left
+    IVStyle rowSliderStyle = s.switchStyle;
+    rowSliderStyle.valueText = rowSliderStyle.valueText.WithAlign(EAlign::Far);
     for (int i = 0; i < 3; ++i) {
         const float t = 37.f + static_cast<float>(i) * S;
         auto label = std::make_unique<ITextControl>(IRECT(U, t, U + V, t + S), rows[i].label,
                                                     plimo::kTextWhite16, COLOR_TRANSPARENT);
         ui->AttachControl(std::move(label));
         attachDecorated<IVSliderControl>(ui, "", IRECT(U, t + 10.f, R, t + S), rows[i].param,
-                                         rows[i].sliderLabel, s.switchStyle, true, EDirection::Horizontal,
+                                         rows[i].sliderLabel, rowSliderStyle, true, EDirection::Horizontal,
                                          rows[i].gearing, 0.f, 3.f);
     }
     const IRECT mix = knobRect(3);

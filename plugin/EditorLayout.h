@@ -9,10 +9,6 @@ class Vesk;
 inline constexpr int kCtrlTagAbout = 7;
 inline constexpr int kCtrlTagHostSummary = 1044;
 
-// The maker's web address, and its domain in capitals as the about box's link label.
-inline constexpr const char* kMakerUrl = "https://plimoaudio.com";
-inline constexpr const char* kMakerLabel = "PLIMOAUDIO.COM";
-
 // Fonts, corner resizer, background, resize notifier, the logo and the parameter controls, the "i"
 // button and the hidden about box; then tooltips, mix-mode and order visibility and the controller
 // bindings. Editor thread.

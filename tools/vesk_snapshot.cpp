@@ -2,12 +2,15 @@
 // the editor can be looked at without a display.
 #include "framework/graphics/EditorSession.h"
 #include "framework/graphics/PngWriter.h"
+#include "host/PluginLog.h"
 #include "plugin/EditorLayout.h"
 #include "plugin/Vesk.h"
 
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <exception>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -16,11 +19,16 @@ namespace {
 
 int usage(const char* why) {
     if (why) std::fprintf(stderr, "vesk-snapshot: %s\n", why);
-    std::fprintf(stderr, "usage: vesk-snapshot [--scale S] [--set NAME=PLAIN ...] [--about] [--out FILE]\n"
-                         "  --scale S        draw scale, 0.5 to 4 (default 1)\n"
-                         "  --set NAME=PLAIN a parameter by its name, as a number or its display text\n"
-                         "  --about          with the about box shown\n"
-                         "  --out FILE       the PNG to write (default vesk-editor.png)\n");
+    std::fprintf(stderr,
+                 "usage: vesk-snapshot [--scale S] [--set NAME=PLAIN ...] [--about] [--out FILE] "
+                 "[--log FILE]\n"
+                 "  --scale S        draw scale, 0.5 to 4 (default 1)\n"
+                 "  --set NAME=PLAIN a parameter by its name, as a number or its display text\n"
+                 "  --about          with the about box shown\n"
+                 "  --out FILE       the PNG to write (default vesk-editor.png)\n"
+                 "  --log FILE       where the plug-in's log lines are appended (\"-\": standard error;\n"
+                 "                   default $XDG_STATE_HOME/vesk-host/plugin.log, else\n"
+                 "                   ~/.local/state/vesk-host/plugin.log)\n");
     return 2;
 }
 
@@ -30,6 +38,7 @@ int main(int argc, char** argv) {
     float scale = 1.f;
     std::string out = "vesk-editor.png";
     bool about = false;
+    std::string logPath;
     std::vector<std::pair<std::string, std::string>> settings;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
@@ -51,9 +60,21 @@ int main(int argc, char** argv) {
             settings.emplace_back(v.substr(0, eq), v.substr(eq + 1));
         } else if (a == "--out") {
             out = v;
+        } else if (a == "--log") {
+            logPath = v;
         } else {
             return usage(("unknown option " + a).c_str());
         }
+    }
+
+    // the plug-in logs to standard output: that goes to the log, the report to the original
+    std::unique_ptr<veskhost::PluginLog> log;
+    try {
+        log = std::make_unique<veskhost::PluginLog>(
+            logPath.empty() ? veskhost::PluginLog::defaultDestination() : logPath);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "vesk-snapshot: %s\n", e.what());
+        return 1;
     }
 
     Vesk vesk{iplug::InstanceInfo{}};
@@ -88,7 +109,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "vesk-snapshot: could not write %s\n", out.c_str());
         return 1;
     }
-    std::printf("wrote %s (%d x %d at scale %g)\n", out.c_str(), ui->Width(), ui->Height(),
-                static_cast<double>(scale));
+    std::fprintf(log->report(), "wrote %s (%d x %d at scale %g)\n", out.c_str(), ui->Width(), ui->Height(),
+                 static_cast<double>(scale));
     return 0;
 }

@@ -34,9 +34,12 @@ int checkedSize(int v, const char* what) {
 }
 
 const IText kTooltipText{14.f, COLOR_BLACK, kDefaultFont, EAlign::Near, EVAlign::Top};
+// below scale 1 a tooltip grows on the canvas, so its text never shows smaller than at scale 1
+float tooltipGrowth(float drawScale) { return 1.f / std::min(drawScale, 1.f); }
 const IColor kTooltipBG{240, 255, 255, 225};
 const IColor kTooltipFrame{255, 0, 0, 0};
 constexpr float kTooltipPad = 4.f;
+constexpr float kTextEntryPad = 3.f;
 } // namespace
 
 IGraphics::IGraphics(int width, int height, float scale, IEditorDelegate* delegate)
@@ -154,6 +157,7 @@ std::vector<IRECT> IGraphics::GetDirtyAreas() const {
 }
 
 bool IGraphics::Draw(IDrawBackend& backend) {
+    layoutTextEntry(backend);
     mLastDrawn = GetDirtyAreas();
     clearDirty();
     for (const IRECT& a : mLastDrawn) drawArea(backend, a);
@@ -161,6 +165,7 @@ bool IGraphics::Draw(IDrawBackend& backend) {
 }
 
 void IGraphics::DrawAll(IDrawBackend& backend) {
+    layoutTextEntry(backend);
     clearDirty();
     mLastDrawn.assign(1, canvas());
     drawArea(backend, canvas());
@@ -186,14 +191,20 @@ void IGraphics::drawArea(IDrawBackend& g, const IRECT& area) {
         mCornerResizer->PaintControl(g);
     if (mTextEntry.control && mTextEntry.rect.Intersects(area)) {
         g.FillRect(mTextEntry.text.mTextEntryBGColor, mTextEntry.rect, 1.f);
-        g.DrawText(mTextEntry.text.WithFGColor(mTextEntry.text.mTextEntryFGColor), mTextEntry.str.c_str(),
-                   mTextEntry.rect, 1.f);
+        // a text wider than the canvas shows its end, where the typing is
+        IText text = mTextEntry.text.WithFGColor(mTextEntry.text.mTextEntryFGColor);
+        const IRECT inner = mTextEntry.rect.GetPadded(kTextEntryPad, 0.f, -kTextEntryPad, 0.f);
+        if (g.MeasureText(text, mTextEntry.str.c_str()) > inner.W()) text.mAlign = EAlign::Far;
+        g.DrawText(text, mTextEntry.str.c_str(), inner, 1.f);
     }
     if (mTooltip.control && mTooltip.rect.Intersects(area)) {
         const IRECT& r = mTooltip.rect;
+        const float k = tooltipGrowth(mDrawScale);
+        IText text = kTooltipText;
+        text.mSize *= k;
         g.FillRect(kTooltipFrame, r, 1.f);
-        g.FillRect(kTooltipBG, r.GetPadded(-1.f), 1.f);
-        g.DrawText(kTooltipText, mTooltip.control->GetTooltip().c_str(), r.GetPadded(-kTooltipPad), 1.f);
+        g.FillRect(kTooltipBG, r.GetPadded(-k), 1.f);
+        g.DrawText(text, mTooltip.control->GetTooltip().c_str(), r.GetPadded(-kTooltipPad * k), 1.f);
     }
     g.EndFrame();
 }
@@ -221,6 +232,7 @@ void IGraphics::Resize(int width, int height, float scale, bool needsPlatformRes
     mWidth = width;
     mHeight = height;
     mDrawScale = scale;
+    hideTooltip(); // sized for the old scale
     PlatformResize(needsPlatformResize);
     for (std::size_t i = 0; i < mControls.size(); ++i) mControls[i]->BoundsChanged();
     if (mCornerResizer) mCornerResizer->BoundsChanged();
@@ -362,6 +374,7 @@ bool IGraphics::OnKeyDown(float px, float py, const IKeyPress& key) {
             return false;
         }
         mTextEntry.replaceAll = false;
+        mTextEntry.layoutPending = true;
         SetAreaDirty(mTextEntry.rect);
         return true;
     }
@@ -402,8 +415,34 @@ void IGraphics::PopupHostContextMenuForParam(IControl* control, int paramIdx, fl
 void IGraphics::CreateTextEntry(IControl& control, const IText& text, const IRECT& bounds,
                                 const std::string& str, int valIdx) {
     if (mTextEntry.control) CancelTextEntry();
-    mTextEntry = {&control, text, bounds.Intersect(canvas()), str, valIdx, true};
+    std::vector<std::string> widest;
+    if (const IParam* p = control.GetParam(valIdx)) {
+        widest = {p->GetDisplayText(p->GetMin()), p->GetDisplayText(p->GetMax())};
+        for (int i = 0; i < p->GetNDisplayTexts(); ++i)
+            if (const char* t = p->GetDisplayTextAtIdx(i)) widest.emplace_back(t);
+    }
+    const IRECT r = bounds.Intersect(canvas());
+    mTextEntry = {&control, text, r, str, valIdx, true, r, std::move(widest), true};
     SetAreaDirty(mTextEntry.rect);
+}
+
+void IGraphics::layoutTextEntry(IDrawBackend& g) {
+    if (!mTextEntry.control || !mTextEntry.layoutPending) return;
+    mTextEntry.layoutPending = false;
+    const IText& text = mTextEntry.text;
+    float w = g.MeasureText(text, mTextEntry.str.c_str());
+    for (const std::string& s : mTextEntry.widest) w = std::max(w, g.MeasureText(text, s.c_str()));
+    const IRECT& b = mTextEntry.bounds;
+    const float width =
+        std::min(std::max(b.W(), std::ceil(w) + 2.f * kTextEntryPad), static_cast<float>(mWidth));
+    const float height = std::min(std::max(b.H(), text.mSize + 4.f), static_cast<float>(mHeight));
+    const float l = std::clamp(b.MW() - width * 0.5f, 0.f, static_cast<float>(mWidth) - width);
+    const float t = std::clamp(b.MH() - height * 0.5f, 0.f, static_cast<float>(mHeight) - height);
+    const IRECT r(l, t, l + width, t + height);
+    if (r == mTextEntry.rect) return;
+    SetAreaDirty(mTextEntry.rect);
+    mTextEntry.rect = r;
+    SetAreaDirty(r);
 }
 
 void IGraphics::CommitTextEntry() {
@@ -428,7 +467,9 @@ void IGraphics::hideTooltip() {
 }
 
 void IGraphics::updateTooltip() {
-    if (!mEnableTooltips || mTooltip.control || !mMouseOver || mMouseCapture || mTextEntry.control) return;
+    if (!mEnableTooltips || mTooltip.control || !mMouseOver || mMouseCapture || mTextEntry.control ||
+        (mPlatformWindow && mPlatformWindow->IsPopupMenuOpen()))
+        return;
     const std::string& tip = mMouseOver->GetTooltip();
     if (tip.empty() || NowMs() - mLastMouseMoveMs < kTooltipDelayMs) return;
     // size from the lines; placed below right of the mouse and kept on the canvas
@@ -436,11 +477,12 @@ void IGraphics::updateTooltip() {
     for (std::size_t end; (end = tip.find('\n', start)) != std::string::npos; start = end + 1, ++lines)
         longest = std::max(longest, end - start);
     longest = std::max(longest, tip.size() - start);
-    const float w = 0.6f * kTooltipText.mSize * static_cast<float>(longest) + 2.f * kTooltipPad;
-    const float h = 1.2f * kTooltipText.mSize * static_cast<float>(lines) + 2.f * kTooltipPad;
-    float l = std::max(0.f, std::min(mMouseX + 12.f, static_cast<float>(mWidth) - w));
-    float t = mMouseY + 16.f;
-    if (t + h > static_cast<float>(mHeight)) t = std::max(0.f, mMouseY - 4.f - h);
+    const float k = tooltipGrowth(mDrawScale);
+    const float w = (0.6f * kTooltipText.mSize * static_cast<float>(longest) + 2.f * kTooltipPad) * k;
+    const float h = (1.2f * kTooltipText.mSize * static_cast<float>(lines) + 2.f * kTooltipPad) * k;
+    float l = std::max(0.f, std::min(mMouseX + 12.f * k, static_cast<float>(mWidth) - w));
+    float t = mMouseY + 16.f * k;
+    if (t + h > static_cast<float>(mHeight)) t = std::max(0.f, mMouseY - 4.f * k - h);
     mTooltip = {mMouseOver, IRECT(l, t, l + w, t + h)};
     SetAreaDirty(mTooltip.rect);
 }

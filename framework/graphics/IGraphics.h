@@ -183,7 +183,9 @@ public:
     void PopupHostContextMenuForParam(IControl* control, int paramIdx, float x, float y);
     IPopupMenu& GetContextMenu() { return mContextMenu; }
 
-    // --- text entry: one field at a time; Enter commits, Escape cancels, a click outside commits.
+    // --- text entry: one field at a time; Enter commits, Escape cancels, a click outside commits. The
+    // field is centred on bounds and at least as wide as bounds, the widest value of the control's
+    // parameter and the typed text (measured by the back end when drawn), within the canvas.
     void CreateTextEntry(IControl& control, const IText& text, const IRECT& bounds, const std::string& str,
                          int valIdx = 0);
     bool IsTextEntryOpen() const { return mTextEntry.control != nullptr; }
@@ -223,6 +225,8 @@ private:
     void clearDirty();
     void beginGestures(IControl* control);
     void endGestures(IControl* control);
+    // Sizes the text entry field to its texts, as the back end measures them.
+    void layoutTextEntry(IDrawBackend& backend);
     void hideTooltip();
     void updateTooltip();
     IRECT canvas() const { return {0.f, 0.f, static_cast<float>(mWidth), static_cast<float>(mHeight)}; }
@@ -262,7 +266,10 @@ private:
         IRECT rect;
         std::string str;
         int valIdx = 0;
-        bool replaceAll = true; // the first key typed replaces the shown text
+        bool replaceAll = true;          // the first key typed replaces the shown text
+        IRECT bounds;                    // where the control asked for it
+        std::vector<std::string> widest; // the parameter's texts the field must hold
+        bool layoutPending = false;
     } mTextEntry;
 
     struct Tooltip {

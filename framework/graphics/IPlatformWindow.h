@@ -27,6 +27,8 @@ public:
     }
     // Closes an open popup menu without calling its done.
     virtual void ClosePopupMenu() {}
+    // True while a menu that ShowPopupMenu opened is on screen.
+    virtual bool IsPopupMenuOpen() const { return false; }
 };
 
 } // namespace iplug::igraphics

@@ -12,6 +12,7 @@ IVButtonControl::IVButtonControl(const IRECT& bounds, IActionFunction action, co
       IVectorBase(style, label, labelInButton, valueInButton),
       mClickAction(std::move(action)),
       mShape(shape) {
+    mHasValue = false;
     MakeRects(mRECT);
 }
 

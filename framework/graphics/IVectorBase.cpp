@@ -18,7 +18,7 @@ IRECT IVectorBase::MakeRects(const IRECT& parent) {
     } else {
         mLabelBounds = {rest.L, rest.T, rest.R, rest.T};
     }
-    if (mStyle.showValue && !mValueInWidget) {
+    if (mHasValue && mStyle.showValue && !mValueInWidget) {
         const float h = std::min(mStyle.valueText.mSize + 4.f, rest.H());
         mValueBounds = {rest.L, rest.B - h, rest.R, rest.B};
         rest.B -= h;
@@ -29,7 +29,7 @@ IRECT IVectorBase::MakeRects(const IRECT& parent) {
     const float padX = rest.W() * (1.f - f) * 0.5f, padY = rest.H() * (1.f - f) * 0.5f;
     mWidgetBounds = rest.GetPadded(-padX, -padY, -padX, -padY);
     if (label && mLabelInWidget) mLabelBounds = mWidgetBounds;
-    if (mStyle.showValue && mValueInWidget) mValueBounds = mWidgetBounds;
+    if (mHasValue && mStyle.showValue && mValueInWidget) mValueBounds = mWidgetBounds;
     return mWidgetBounds;
 }
 

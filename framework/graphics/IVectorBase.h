@@ -44,6 +44,8 @@ protected:
     std::string mLabelStr;
     bool mLabelInWidget;
     bool mValueInWidget;
+    // False for a control that shows no value (a button): no value band is taken from it.
+    bool mHasValue = true;
     IRECT mWidgetBounds;
     IRECT mLabelBounds;
     IRECT mValueBounds;

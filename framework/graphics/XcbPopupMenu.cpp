@@ -34,7 +34,7 @@ float rowHeight(const IPopupMenu::Item& item) {
 } // namespace
 
 XcbPopupMenu::XcbPopupMenu(xcb_connection_t* conn, const xcb_screen_t& screen, xcb_visualtype_t* visual,
-                           IPopupMenu& menu, int x, int y, float scale)
+                           IPopupMenu& menu, int x, int y, float scale, int flipRight)
     : mConn(conn), mMenu(menu), mScale(scale) {
     float textWidth = 0.f, height = 2.f * kPad;
     {
@@ -51,7 +51,7 @@ XcbPopupMenu::XcbPopupMenu(xcb_connection_t* conn, const xcb_screen_t& screen, x
     mDesignWidth = std::max(kMinWidth, std::ceil(textWidth) + kMarkWidth + kArrowWidth);
     mWidth = std::max(1, static_cast<int>(std::lround(mDesignWidth * scale)));
     mHeight = std::max(1, static_cast<int>(std::lround(height * scale)));
-    mX = std::clamp(x, 0, std::max(0, screen.width_in_pixels - mWidth));
+    mX = PlaceLeft(x, mWidth, screen.width_in_pixels, flipRight);
     mY = std::clamp(y, 0, std::max(0, screen.height_in_pixels - mHeight));
 
     mWindow = xcb_generate_id(mConn);
@@ -82,6 +82,15 @@ XcbPopupMenu::~XcbPopupMenu() {
         xcb_destroy_window(mConn, mWindow);
         xcb_flush(mConn);
     }
+}
+
+int XcbPopupMenu::PlaceLeft(int x, int width, int screenWidth, int flipRight) {
+    if (x + width > screenWidth && flipRight != kNoFlip) {
+        const int flipped = flipRight - width;
+        // on the side with more room when it fits on neither
+        if (flipped >= 0 || flipRight > screenWidth - x) x = flipped;
+    }
+    return std::clamp(x, 0, std::max(0, screenWidth - width));
 }
 
 bool XcbPopupMenu::Contains(int rootX, int rootY) const {

@@ -26,9 +26,15 @@ public:
     static constexpr float kPad = 3.f;
 
     // Opens a window for menu (not owned) at (x, y) on the root window, in pixels, moved to stay on
-    // the screen.
+    // the screen. A submenu gives its parent level's left edge as flipRight: where it does not fit
+    // right of its parent it ends there instead, so it never covers the parent.
     XcbPopupMenu(xcb_connection_t* conn, const xcb_screen_t& screen, xcb_visualtype_t* visual,
-                 IPopupMenu& menu, int x, int y, float scale);
+                 IPopupMenu& menu, int x, int y, float scale, int flipRight = kNoFlip);
+    static constexpr int kNoFlip = -1;
+    // The left edge of a window width wide that wants to start at x on a screen screenWidth wide:
+    // x when it fits, else ending at flipRight (when given) when that fits or leaves more of it on
+    // the screen; then moved onto the screen.
+    static int PlaceLeft(int x, int width, int screenWidth, int flipRight);
     ~XcbPopupMenu();
     XcbPopupMenu(const XcbPopupMenu&) = delete;
     XcbPopupMenu& operator=(const XcbPopupMenu&) = delete;
@@ -40,6 +46,8 @@ public:
     int Top() const { return mY; }
     int PixelWidth() const { return mWidth; }
     int PixelHeight() const { return mHeight; }
+    // Pixels per design pixel.
+    float Scale() const { return mScale; }
     bool Contains(int rootX, int rootY) const;
     // The entry under the point on the root window; -1 for none.
     int ItemAt(int rootX, int rootY) const;

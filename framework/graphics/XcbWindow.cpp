@@ -316,7 +316,7 @@ bool XcbWindow::ShowPopupMenu(IPopupMenu& menu, const IRECT& bounds, std::functi
         nullptr);
     if (!at) return false;
     mPopups.push_back(
-        std::make_unique<XcbPopupMenu>(mConn, *mScreen, mVisual, menu, at->dst_x, at->dst_y, scale));
+        std::make_unique<XcbPopupMenu>(mConn, *mScreen, mVisual, menu, at->dst_x, at->dst_y, popupScale()));
     std::free(at);
     mPopupDone = std::move(done);
     mPopupPress = false;
@@ -424,12 +424,12 @@ void XcbWindow::onPopupPointer(int rootX, int rootY, bool press, bool release) {
         while (NPopupLevels() > level + 1) mPopups.pop_back();
         popup.SetHighlight(idx);
         if (item->GetSubmenu() && item->GetEnabled() && popup.Highlight() == idx) {
-            const float scale = mUI.GetDrawScale();
+            const float scale = popupScale();
             const int x = popup.Left() + popup.PixelWidth() - 1;
             const int y = popup.Top() +
                           static_cast<int>(std::lround((popup.ItemRect(idx).T - XcbPopupMenu::kPad) * scale));
-            mPopups.push_back(
-                std::make_unique<XcbPopupMenu>(mConn, *mScreen, mVisual, *item->GetSubmenu(), x, y, scale));
+            mPopups.push_back(std::make_unique<XcbPopupMenu>(mConn, *mScreen, mVisual, *item->GetSubmenu(), x,
+                                                             y, scale, popup.Left() + 1));
         }
     }
     if (release && mPopupPress && item->GetChoosable()) {

@@ -5,6 +5,7 @@
 #include "framework/graphics/IGraphics.h"
 #include "framework/graphics/IPlatformWindow.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -67,6 +68,7 @@ public:
     // outside every level closes it without a choice. An open menu closes first without a choice.
     bool ShowPopupMenu(IPopupMenu& menu, const IRECT& bounds, std::function<void(IPopupMenu*)> done) override;
     void ClosePopupMenu() override;
+    bool IsPopupMenuOpen() const override { return !mPopups.empty(); }
     // The open levels of a popup menu, first the one ShowPopupMenu opened.
     int NPopupLevels() const { return static_cast<int>(mPopups.size()); }
     const XcbPopupMenu* PopupLevel(int level) const;
@@ -88,6 +90,8 @@ private:
     // Closes every level, lets go of the pointer and keyboard, then reports chosen to the menu's owner.
     void finishPopup(IPopupMenu* chosen);
     void closePopupLevels();
+    // Menus follow the editor's scale but never draw smaller than at scale 1.
+    float popupScale() const { return std::max(1.f, mUI.GetDrawScale()); }
 
     IGraphics& mUI;
     HostRunLoop& mRunLoop;

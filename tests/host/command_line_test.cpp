@@ -30,6 +30,9 @@ TEST(CommandLine, InfoAndHelp) {
     EXPECT_EQ(info.command, CommandLine::Command::Info);
     EXPECT_EQ(info.plugin, "Vesk.vst3");
     EXPECT_EQ(parse("--help").command, CommandLine::Command::Help);
+    // the help names every kind of module the host loads
+    for (const char* kind : {"VST3 bundle", "CLAP module", "VST 2.4 module"})
+        EXPECT_NE(CommandLine::usage().find(kind), std::string::npos) << kind;
 }
 
 TEST(CommandLine, ValidateAndTheLogOfEveryCommand) {

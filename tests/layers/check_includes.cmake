@@ -12,7 +12,8 @@ set(layers
   framework
   plugin
   entry
-  "host tools")
+  host
+  tools)
 
 if(NOT SOURCE_DIR)
   message(FATAL_ERROR "SOURCE_DIR is not set")

@@ -48,7 +48,7 @@ struct EditorWindow : ::testing::Test {
     }
     // xdotool commands at the middle of entry idx of an open popup level
     int atEntry(const XcbPopupMenu& popup, int idx, const std::string& then) {
-        const float s = session.Get()->GetDrawScale();
+        const float s = popup.Scale();
         const IRECT r = popup.ItemRect(idx);
         return x->Run("xdotool mousemove " + std::to_string(popup.Left() + static_cast<int>(r.MW() * s)) +
                       " " + std::to_string(popup.Top() + static_cast<int>(r.MH() * s)) + " " + then);
@@ -333,6 +333,79 @@ TEST_F(EditorWindow, TypedValueCommitsWithEnterAndEscapeCancels) {
     EXPECT_EQ(cutoff.Value(), before);
     typeIn("key BackSpace 5 Return");
     EXPECT_NEAR(cutoff.Value(), 1235.0, 0.01);
+    close();
+}
+
+TEST_F(EditorWindow, SubmenuOpensBesideItsParentAndMenusNeverShrinkBelowScaleOne) {
+    // the editor at the screen's left, or with the cutoff slider near its right edge (1600 wide)
+    struct Case {
+        int parentX;
+        float scale;
+        bool subOnTheRight;
+    } cases[] = {{980, 1.f, false}, {0, 2.f, true}, {0, 0.5f, true}, {1300, 0.5f, false}};
+    std::pair<int, int> scaleOneSize{0, 0};
+    for (const Case& c : cases) {
+        ASSERT_EQ(x->Run("xdotool windowmove " + std::to_string(x->Parent()) + " " +
+                         std::to_string(c.parentX) + " 0"),
+                  0);
+        IGraphics* ui = open();
+        ASSERT_NE(window, nullptr);
+        ui->Resize(kEditorWidth, kEditorHeight, c.scale);
+        loop.RunFor(50);
+        const IRECT r = control(Vesk::ParamFltHz)->GetRECT();
+        ASSERT_EQ(x->Run("xdotool mousemove " +
+                         std::to_string(c.parentX + static_cast<int>(r.MW() * c.scale)) + " " +
+                         std::to_string(static_cast<int>(r.MH() * c.scale)) + " click 3"),
+                  0);
+        loop.RunFor(100);
+        const XcbPopupMenu* menu = window->PopupLevel(0);
+        ASSERT_NE(menu, nullptr) << c.parentX;
+        ASSERT_EQ(atEntry(*menu, 2, ""), 0);
+        loop.RunFor(50);
+        ASSERT_EQ(window->NPopupLevels(), 2) << c.parentX;
+        const XcbPopupMenu* sub = window->PopupLevel(1);
+        if (c.subOnTheRight)
+            EXPECT_GE(sub->Left(), menu->Left() + menu->PixelWidth() - 1) << c.parentX;
+        else
+            EXPECT_LE(sub->Left() + sub->PixelWidth(), menu->Left() + 1) << c.parentX;
+        EXPECT_LE(sub->Left() + sub->PixelWidth(), 1600);
+        // the text is drawn at the editor's scale, but never below scale 1
+        EXPECT_EQ(sub->Scale(), std::max(1.f, c.scale));
+        if (c.scale == 1.f) scaleOneSize = {sub->PixelWidth(), sub->PixelHeight()};
+        if (c.scale < 1.f) {
+            EXPECT_EQ(std::make_pair(sub->PixelWidth(), sub->PixelHeight()), scaleOneSize);
+        }
+        ASSERT_EQ(x->Run("xdotool key Escape"), 0);
+        loop.RunFor(50);
+        close();
+    }
+}
+
+TEST_F(EditorWindow, NoTooltipWhileAMenuIsOpen) {
+    IGraphics* ui = open();
+    ASSERT_NE(window, nullptr);
+    double now = 0.0;
+    ui->SetClock([&now] { return now; });
+    loop.RunFor(50);
+    IControl* knob = control(Vesk::ParamCompressionAmnt);
+    ASSERT_FALSE(knob->GetTooltip().empty());
+    const IRECT r = knob->GetRECT();
+    // the button held as a hand holds it: the menu opens before it is let go
+    ASSERT_EQ(at(r.MW(), r.MH(), "mousedown 3"), 0);
+    loop.RunFor(50);
+    ASSERT_EQ(x->Run("xdotool mouseup 3"), 0);
+    loop.RunFor(50);
+    ASSERT_EQ(window->NPopupLevels(), 1);
+    now += 2 * IGraphics::kTooltipDelayMs;
+    loop.RunFor(50);
+    EXPECT_EQ(ui->GetTooltipControl(), nullptr) << "a tooltip over the open menu";
+    // once the menu is gone, resting shows it again
+    ASSERT_EQ(x->Run("xdotool key Escape"), 0);
+    loop.RunFor(50);
+    ASSERT_EQ(window->NPopupLevels(), 0);
+    now += 2 * IGraphics::kTooltipDelayMs;
+    loop.RunFor(50);
+    EXPECT_EQ(ui->GetTooltipControl(), knob);
     close();
 }
 

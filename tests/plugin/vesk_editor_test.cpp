@@ -6,6 +6,7 @@
 #include "framework/graphics/RecordingBackend.h"
 #include "plimo/midi_cc/ControlDecorator.h"
 #include "plugin/EditorLayout.h"
+#include "plugin/VeskIdentity.h"
 #include "support/VeskFixture.h"
 
 #include <gtest/gtest.h>
@@ -61,6 +62,55 @@ TEST_F(Editor, MixModeAndOrderAtOpening) {
     }
 }
 
+// Where a drawn line of text lies across: its left and right ink edges by the record's alignment.
+std::pair<float, float> textSpan(RecordingBackend& rec, const RecordingBackend::Call& call) {
+    const float w = rec.MeasureText(call.text, call.str.c_str());
+    switch (call.text.mAlign) {
+    case EAlign::Near: return {call.rect.L, call.rect.L + w};
+    case EAlign::Far: return {call.rect.R - w, call.rect.R};
+    default: return {call.rect.MW() - w * 0.5f, call.rect.MW() + w * 0.5f};
+    }
+}
+
+const RecordingBackend::Call* drawnText(const RecordingBackend& rec, const std::string& str) {
+    for (const RecordingBackend::Call& call : rec.calls)
+        if (call.kind == RecordingBackend::Kind::Text && call.str == str) return &call;
+    return nullptr;
+}
+
+TEST_F(Editor, InfoLabelSitsInTheMiddleOfItsSquare) {
+    open();
+    session.Get()->DrawAll(rec);
+    const RecordingBackend::Call* label = drawnText(rec, "i");
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(label->rect, IRECT(0, 140, 30, 170));
+    EXPECT_EQ(label->text.mAlign, EAlign::Center);
+    EXPECT_EQ(label->text.mVAlign, EVAlign::Middle);
+}
+
+TEST_F(Editor, FilterRowLabelsAndValuesNeverTouch) {
+    struct Case {
+        int param;
+        double plain;
+        const char* label;
+    } cases[] = {{Vesk::ParamFltHz, 22000.0, "hz"},
+                 {Vesk::ParamFltHz, 1.0, "hz"},
+                 {Vesk::ParamFltRes, 1.0, "res"},
+                 {Vesk::ParamFltMix, 0.0, "mix"}};
+    for (const Case& c : cases) {
+        setParam(*v, c.param, c.plain);
+        open();
+        rec.Clear();
+        session.Get()->DrawAll(rec);
+        const std::string value = v->GetParam(c.param)->GetDisplayText(c.plain);
+        const RecordingBackend::Call* label = drawnText(rec, c.label);
+        const RecordingBackend::Call* shown = drawnText(rec, value);
+        ASSERT_TRUE(label && shown) << value;
+        EXPECT_GE(textSpan(rec, *shown).first - textSpan(rec, *label).second, 8.f) << value;
+        session.Close();
+    }
+}
+
 TEST_F(Editor, AboutBoxOpensAfterTheSplashFadesInAndCloses) {
     IGraphics* ui = open();
     ui->DrawAll(rec);
@@ -77,7 +127,9 @@ TEST_F(Editor, AboutBoxOpensAfterTheSplashFadesInAndCloses) {
     // the link opens the address and leaves the box shown
     auto* link = dynamic_cast<IURLControl*>(about()->GetChild(1));
     ASSERT_NE(link, nullptr);
-    EXPECT_EQ(link->GetURL(), kMakerUrl);
+    // the maker's address of the module's identity, its domain in capitals
+    EXPECT_EQ(link->GetURL(), VeskIdentity::kUrl);
+    EXPECT_EQ(link->GetStr(), "PLIMOAUDIO.EXAMPLE");
     const IRECT l = link->GetRECT();
     ui->OnMouseDown(l.MW(), l.MH(), {true});
     EXPECT_TRUE(link->GetClicked());

@@ -5,13 +5,19 @@
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 
 namespace {
 
-int run(const std::string& args) {
-    const std::string cmd = std::string(VESK_SNAPSHOT_EXE) + " " + args + " >/dev/null 2>&1";
+// The plug-in's log goes to a state folder of the tests' own.
+const std::string kState = ::testing::TempDir() + "/vesk_snapshot_state";
+
+int run(const std::string& args, const std::string& redirect = ">/dev/null 2>&1") {
+    const std::string cmd =
+        "XDG_STATE_HOME=" + kState + " " + VESK_SNAPSHOT_EXE + " " + args + " " + redirect;
     const int status = std::system(cmd.c_str());
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
@@ -103,6 +109,29 @@ TEST(VeskSnapshot, MixModeOrderAndAboutBox) {
         EXPECT_EQ(countColour(about->s, scale, 197, 22, 286, 42, white), 0);
         std::filesystem::remove(png);
     }
+}
+
+std::string readFile(const std::string& path) {
+    std::ifstream in(path);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+TEST(VeskSnapshot, KeepsThePluginsLogOffStandardOutput) {
+    const std::string dir = ::testing::TempDir() + "/vesk_snapshot_log";
+    std::filesystem::remove_all(dir);
+    std::filesystem::remove_all(kState);
+    std::filesystem::create_directories(dir);
+    const std::string png = dir + "/e.png", out = dir + "/out", err = dir + "/err",
+                      given = dir + "/given.log";
+    struct Case {
+        std::string args, logIn;
+    } cases[] = {{"", kState + "/vesk-host/plugin.log"}, {"--log -", err}, {"--log " + given, given}};
+    for (const Case& c : cases) {
+        ASSERT_EQ(run("--out " + png + " " + c.args, ">" + out + " 2>" + err), 0) << c.args;
+        EXPECT_EQ(readFile(out), "wrote " + png + " (620 x 170 at scale 1)\n") << c.args;
+        EXPECT_NE(readFile(c.logIn).find("PLUG_PRODUCT"), std::string::npos) << c.args;
+    }
+    std::filesystem::remove_all(dir);
 }
 
 TEST(VeskSnapshot, RefusesBadArguments) {

@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 using namespace iplug::igraphics;
@@ -319,6 +320,48 @@ TEST_F(Context, TextEntryCommitsCancelsAndKeepsTheValueOnBadText) {
     EXPECT_NEAR(delegate.GetParam(0)->Value(), 3.0, 1e-9);
 }
 
+TEST_F(Context, TextEntryFieldHoldsTheWidestValueAndWhatIsTyped) {
+    // param 0 reads up to "10.0"; the order param 2 up to "-1" and "15"
+    struct Case {
+        IRECT knob;
+        int param;
+        std::string typed;
+    } cases[] = {
+        {IRECT(0, 0, 20, 60), 0, ""},              // narrower than its widest value, at the canvas's edge
+        {IRECT(300, 0, 400, 60), 2, ""},           // wider than any value: its own width
+        {IRECT(300, 0, 320, 60), 0, "1234567.25"}, // typed past the widest value
+        {IRECT(600, 0, 620, 60), 0, std::string(90, '9')}, // wider than the canvas
+    };
+    for (const Case& c : cases) {
+        auto* knob = attach<IVKnobControl>(c.knob, c.param, "k", IVStyle(), true);
+        const IRECT v = knob->GetValueBounds();
+        g.OnMouseDown(v.MW(), v.MH(), {true});
+        g.OnMouseUp(v.MW(), v.MH(), {true});
+        ASSERT_TRUE(g.IsTextEntryOpen());
+        for (char ch : c.typed) g.OnKeyDown(0, 0, IKeyPress(ch, std::string(1, ch)));
+        rec.Clear();
+        g.OnFrame(rec);
+        const IRECT field = g.GetTextEntryRect();
+        const IText& text = knob->GetStyle().valueText;
+        const iplug::IParam& p = *delegate.GetParam(c.param);
+        float needed = rec.MeasureText(text, g.GetTextEntryString().c_str());
+        for (double plain : {p.GetMin(), p.GetMax()})
+            needed = std::max(needed, rec.MeasureText(text, p.GetDisplayText(plain).c_str()));
+        EXPECT_GE(field.W(), std::min(needed, 620.f)) << c.typed;
+        EXPECT_GE(field.W(), c.knob.W()) << c.typed;
+        EXPECT_TRUE(field.L >= 0 && field.R <= 620 && field.T >= 0 && field.B <= 170) << c.typed;
+        // the field is drawn whole, its text inside it
+        auto drawn =
+            std::find_if(rec.calls.begin(), rec.calls.end(), [&](const RecordingBackend::Call& call) {
+                return call.kind == RecordingBackend::Kind::Text && call.str == g.GetTextEntryString();
+            });
+        ASSERT_NE(drawn, rec.calls.end()) << c.typed;
+        EXPECT_TRUE(field.Contains(drawn->rect.L, drawn->rect.T) && drawn->rect.R <= field.R) << c.typed;
+        g.CancelTextEntry();
+        g.RemoveAllControls();
+    }
+}
+
 TEST_F(Context, SwitchStepsAndCaptionOffersTheValues) {
     auto* sw = attach<IVSwitchControl>(IRECT(0, 0, 40, 15), 1);
     EXPECT_EQ(sw->NStates(), 3);
@@ -364,6 +407,28 @@ TEST_F(Context, TooltipShowsAfterTheMouseRests) {
     now += 2 * IGraphics::kTooltipDelayMs;
     g.OnFrame(rec);
     EXPECT_EQ(g.GetTooltipControl(), nullptr);
+}
+
+TEST_F(Context, TooltipTextNeverSmallerThanAtScaleOne) {
+    for (float scale : {0.5f, 1.f, 2.f}) {
+        IGraphics ui{620, 170, scale, &delegate};
+        ui.SetClock([this] { return now; });
+        auto* a = ui.AttachControl(std::make_unique<Probe>(IRECT(0, 0, 100, 100)));
+        a->SetTooltip("prevents brick-wall limiting\nwith higher order derivatives");
+        ui.EnableMouseOver(true);
+        ui.EnableTooltips(true);
+        ui.OnMouseOver(50 * scale, 50 * scale, {});
+        now += IGraphics::kTooltipDelayMs;
+        rec.Clear();
+        ui.OnFrame(rec);
+        ASSERT_EQ(ui.GetTooltipControl(), a) << scale;
+        const RecordingBackend::Call& text = rec.calls.back();
+        ASSERT_EQ(text.kind, RecordingBackend::Kind::Text);
+        EXPECT_GE(text.text.mSize * scale, 14.f) << scale;
+        const IRECT tip = ui.GetTooltipRect();
+        EXPECT_GE(tip.W(), rec.MeasureText(text.text, "with higher order derivatives")) << scale;
+        EXPECT_TRUE(tip.L >= 0 && tip.R <= 620 && tip.T >= 0 && tip.B <= 170) << scale;
+    }
 }
 
 TEST(IGraphicsConstruction, BadSizesAndScalesFallBackWithAWarning) {
