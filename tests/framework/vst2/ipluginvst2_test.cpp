@@ -1,5 +1,6 @@
 // The VST 2.4 wrapper driven through its effect record: when the plug-in's hooks run, parameters from
 // the host, host edits, speaker arrangements and blocks above the announced size.
+#include "framework/core/TextCopy.h"
 #include "framework/vst2/IPlugVST2.h"
 
 #include <gtest/gtest.h>
@@ -188,12 +189,12 @@ TEST(Vst2Strings, CutToTheBufferAtACharacterBoundary) {
     for (const Case& c : cases) {
         char buf[16];
         std::memset(buf, 'x', sizeof buf);
-        vst2::copyString(buf, c.text, c.size);
+        copyTextCut(buf, c.text, c.size);
         EXPECT_STREQ(buf, c.expected);
         for (int k = c.size; k < 16; ++k) EXPECT_EQ(buf[k], 'x');
     }
-    vst2::copyString(nullptr, "abc", 8);
+    copyTextCut(nullptr, "abc", 8);
     char untouched = 'x';
-    vst2::copyString(&untouched, "abc", 0);
+    copyTextCut(&untouched, "abc", 0);
     EXPECT_EQ(untouched, 'x');
 }
