@@ -100,6 +100,7 @@ param 11|flt res|toggled=false|steps=0
 param 12|flt pass type|toggled=false|steps=3
 param 13|flt position|toggled=false|steps=5
 param 14|flt mix|toggled=false|steps=0"
+  grep "^param " <<<"$created"
   [[ $(grep "^param " <<<"$created") == "$expected" ]] || fail "Ardour does not describe the parameters as expected" "$created"
 fi
 
