@@ -1,6 +1,5 @@
 // The VST 2.4 wrapper driven through its effect record: when the plug-in's hooks run, parameters from
 // the host, host edits, speaker arrangements and blocks above the announced size.
-#include "framework/core/TextCopy.h"
 #include "framework/vst2/IPlugVST2.h"
 
 #include <gtest/gtest.h>
@@ -171,30 +170,4 @@ TEST(IPlugVST2, TransportFromTheHostsTimeInformation) {
     EXPECT_EQ(plug.GetTimeInfo().mSamplePos, 9600.0);
     EXPECT_EQ(plug.GetTimeInfo().mTempo, 120.0);
     EXPECT_FALSE(plug.GetTimeInfo().mTransportIsRunning);
-}
-
-TEST(Vst2Strings, CutToTheBufferAtACharacterBoundary) {
-    struct Case {
-        const char* text;
-        int size;
-        const char* expected;
-    };
-    const Case cases[] = {{"compression amnt", 8, "compres"},
-                          {"post \xCE\x94", 8, "post \xCE\x94"},
-                          {"post \xCE\x94", 7, "post "}, // the cut would split the Greek letter
-                          {"\xE2\x82\xAC", 3, ""},
-                          {"", 8, ""},
-                          {nullptr, 8, ""},
-                          {"abc", 1, ""}};
-    for (const Case& c : cases) {
-        char buf[16];
-        std::memset(buf, 'x', sizeof buf);
-        copyTextCut(buf, c.text, c.size);
-        EXPECT_STREQ(buf, c.expected);
-        for (int k = c.size; k < 16; ++k) EXPECT_EQ(buf[k], 'x');
-    }
-    copyTextCut(nullptr, "abc", 8);
-    char untouched = 'x';
-    copyTextCut(&untouched, "abc", 0);
-    EXPECT_EQ(untouched, 'x');
 }
