@@ -2,6 +2,7 @@
 
 #include "framework/clap/ClapGui.h"
 #include "framework/clap/ClapRunLoop.h"
+#include "framework/core/TextCopy.h"
 
 #include "clap/ext/audio-ports.h"
 #include "clap/ext/latency.h"
@@ -12,8 +13,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <cstring>
+#include <limits>
 
 namespace iplug {
 
@@ -23,11 +24,6 @@ constexpr int kNumControllers = 128;
 
 IPlugCLAP* self(const clap_plugin* plugin) {
     return plugin ? static_cast<IPlugCLAP*>(plugin->plugin_data) : nullptr;
-}
-
-void copyText(char* dst, std::size_t size, const char* src) {
-    if (size == 0) return;
-    std::snprintf(dst, size, "%s", src ? src : "");
 }
 
 bool isController(const clap_event_midi& m) {
@@ -120,7 +116,7 @@ struct IPlugCLAPCalls {
         IPlugCLAP* s = self(p);
         if (!s || !info || index != 0) return false;
         info->id = 0;
-        copyText(info->name, sizeof(info->name), isInput ? "Input" : "Output");
+        copyTextCut(info->name, isInput ? "Input" : "Output", static_cast<int>(sizeof(info->name)));
         info->flags = CLAP_AUDIO_PORT_IS_MAIN | CLAP_AUDIO_PORT_SUPPORTS_64BITS |
                       CLAP_AUDIO_PORT_REQUIRES_COMMON_SAMPLE_SIZE;
         info->channel_count = static_cast<std::uint32_t>(s->MaxNChannels(isInput ? kInput : kOutput));
@@ -141,7 +137,7 @@ struct IPlugCLAPCalls {
         info->id = 0;
         info->supported_dialects = CLAP_NOTE_DIALECT_MIDI;
         info->preferred_dialect = CLAP_NOTE_DIALECT_MIDI;
-        copyText(info->name, sizeof(info->name), "MIDI Input");
+        copyTextCut(info->name, "MIDI Input", static_cast<int>(sizeof(info->name)));
         return true;
     }
 
@@ -255,7 +251,8 @@ bool IPlugCLAP::activate(double sampleRate, std::uint32_t minFrames, std::uint32
               << maxFrames;
         return false;
     }
-    if (!PrepareProcessing(static_cast<int>(std::min(maxFrames, kMaxBlockFrames)))) return false;
+    const auto frames = std::min<std::uint32_t>(maxFrames, std::numeric_limits<int>::max());
+    if (!PrepareProcessing(static_cast<int>(frames))) return false;
     SetSampleRate(sampleRate);
     OnActivationChange(true);
     OnParamReset(kReset);
@@ -478,8 +475,8 @@ bool IPlugCLAP::paramInfo(std::uint32_t index, clap_param_info* info) const {
     if (param->GetCanAutomate()) info->flags |= CLAP_PARAM_IS_AUTOMATABLE;
     if (param->Type() != IParam::kTypeDouble || param->GetStepped()) info->flags |= CLAP_PARAM_IS_STEPPED;
     info->cookie = nullptr;
-    copyText(info->name, sizeof(info->name), param->GetName());
-    copyText(info->module, sizeof(info->module), "");
+    copyTextCut(info->name, param->GetName(), static_cast<int>(sizeof(info->name)));
+    copyTextCut(info->module, "", static_cast<int>(sizeof(info->module)));
     info->min_value = param->GetMin();
     info->max_value = param->GetMax();
     info->default_value = param->GetDefault();
@@ -496,7 +493,8 @@ bool IPlugCLAP::paramValue(clap_id id, double* value) const {
 bool IPlugCLAP::paramValueToText(clap_id id, double value, char* display, std::uint32_t size) const {
     const IParam* param = paramOf(id);
     if (!param || !display || size == 0 || !std::isfinite(value)) return false;
-    copyText(display, size, param->GetDisplayText(param->Constrain(value)).c_str());
+    const auto room = static_cast<int>(std::min<std::uint32_t>(size, std::numeric_limits<int>::max()));
+    copyTextCut(display, param->GetDisplayText(param->Constrain(value)).c_str(), room);
     return true;
 }
 

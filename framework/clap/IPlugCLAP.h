@@ -24,9 +24,6 @@ struct IPlugCLAPCalls;
 
 class IPlugCLAP : public IPlugWrapperCore {
 public:
-    // Largest block handed to the plug-in in one piece; longer host blocks are processed in pieces.
-    static constexpr std::uint32_t kMaxBlockFrames = 65536;
-
     // info.descriptor: the module's clap_plugin_descriptor; info.host: the host's clap_host (may be
     // null: the instance then runs without host extensions). Main thread.
     IPlugCLAP(const InstanceInfo& info, const Config& config);

@@ -18,6 +18,10 @@ inline constexpr double kDefaultSampleRate = 48000.0;
 // Block size the framework reports until a host gives one.
 inline constexpr int kDefaultBlockSize = 1024;
 
+// Largest block the block buffers are sized for, whatever a host announces; a longer block runs in
+// pieces of this size.
+inline constexpr int kMaxBlockFrames = 65536;
+
 // Interval of the idle tick that the wrappers drive.
 inline constexpr int kIdleTickIntervalMs = 20;
 

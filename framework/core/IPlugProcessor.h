@@ -47,7 +47,7 @@ public:
 
     // kDefaultSampleRate until the host gives one.
     double GetSampleRate() const { return mSampleRate.load(std::memory_order_relaxed); }
-    // The largest block the host announced; kDefaultBlockSize until then.
+    // The largest block the host announced, at most kMaxBlockFrames; kDefaultBlockSize until then.
     int GetBlockSize() const { return mBlockSize.load(std::memory_order_relaxed); }
     // The current block's position on the host timeline, in samples.
     double GetSamplePos() const { return mSamplePos.load(std::memory_order_relaxed); }

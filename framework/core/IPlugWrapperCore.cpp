@@ -91,8 +91,10 @@ bool IPlugWrapperCore::SetParamFromHost(int paramIdx, double normalized) {
 }
 
 bool IPlugWrapperCore::PrepareProcessing(int maxFrames) {
-    if (maxFrames <= 0 || !mBlocks.Prepare(maxFrames)) return false;
-    SetBlockSize(maxFrames);
+    if (maxFrames <= 0) return false;
+    const int frames = std::min(maxFrames, kMaxBlockFrames);
+    if (!mBlocks.Prepare(frames)) return false;
+    SetBlockSize(frames);
     return true;
 }
 

@@ -100,8 +100,9 @@ protected:
     // Any thread.
     void SetBypassed(bool bypassed) { mBypassed.store(bypassed, std::memory_order_relaxed); }
 
-    // Sets the block size and sizes the block buffers for maxFrames; false (nothing changed) for a
-    // non-positive size or when memory runs out. Main thread, while not processing.
+    // Sets the block size and sizes the block buffers for maxFrames, at most kMaxBlockFrames (a longer
+    // host block runs in pieces); false (nothing changed) for a non-positive size or when memory runs
+    // out. Main thread, while not processing.
     bool PrepareProcessing(int maxFrames);
     // Runs one host block (see BlockAdapter). Audio thread, no allocation.
     void ProcessHostBlock(const BlockAdapter::HostBlock& block) {

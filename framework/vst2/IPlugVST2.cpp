@@ -1,5 +1,6 @@
 #include "framework/vst2/IPlugVST2.h"
 
+#include "framework/core/TextCopy.h"
 #include "framework/graphics/EmbeddedEditor.h"
 #include "framework/vst2/ProgramChunks.h"
 #include "framework/vst2/Vst2IdleRunLoop.h"
@@ -29,15 +30,19 @@ VstSpeakerArrangement* arrangementIn(unsigned char* storage, int channels) {
     return arr;
 }
 
-// The value whose text, cut as effGetParamDisplay cuts it, is `text`: the host reads back what it shows.
+// The value whose text, cut as effGetParamDisplay cuts it for a host's buffer (today's or the 8 bytes
+// hosts once passed), is `text`: the host reads back what it shows.
 bool valueOfShownText(const IParam& param, const char* text, double& plain) {
     for (int i = 0; i < param.GetNDisplayTexts(); ++i) {
         double value = 0.0;
-        char shown[vst2::kParamStrLen];
-        vst2::copyString(shown, param.GetDisplayTextAtIdx(i, &value), vst2::kParamStrLen);
-        if (std::strcmp(shown, text) == 0) {
-            plain = param.Constrain(value);
-            return true;
+        const char* option = param.GetDisplayTextAtIdx(i, &value);
+        for (int size : {vst2::kParamStrLen, vst2::kShortParamStrLen}) {
+            char shown[vst2::kParamStrLen];
+            copyTextCut(shown, option, size);
+            if (std::strcmp(shown, text) == 0) {
+                plain = param.Constrain(value);
+                return true;
+            }
         }
     }
     return false;
@@ -191,35 +196,36 @@ VstIntPtr IPlugVST2::dispatch(int opcode, int index, VstIntPtr value, void* ptr,
     case effSetProgramName:
         if (ptr && mCurrentPreset < static_cast<int>(mPresets.size())) {
             char name[vst2::kProgNameLen];
-            vst2::copyString(name, static_cast<const char*>(ptr), vst2::kProgNameLen);
+            copyTextCut(name, static_cast<const char*>(ptr), vst2::kProgNameLen);
             mPresets[static_cast<std::size_t>(mCurrentPreset)].name = name;
         }
         return 0;
     case effGetProgramName:
         if (mCurrentPreset < static_cast<int>(mPresets.size()))
-            vst2::copyString(static_cast<char*>(ptr),
-                             mPresets[static_cast<std::size_t>(mCurrentPreset)].name.c_str(),
-                             vst2::kProgNameLen);
+            copyTextCut(static_cast<char*>(ptr),
+                        mPresets[static_cast<std::size_t>(mCurrentPreset)].name.c_str(), vst2::kProgNameLen);
         else
-            vst2::copyString(static_cast<char*>(ptr), "", vst2::kProgNameLen);
+            copyTextCut(static_cast<char*>(ptr), "", vst2::kProgNameLen);
         return 0;
     case effGetProgramNameIndexed:
         if (index < 0 || index >= static_cast<int>(mPresets.size())) return 0;
-        vst2::copyString(static_cast<char*>(ptr), mPresets[static_cast<std::size_t>(index)].name.c_str(),
-                         vst2::kProgNameLen);
+        copyTextCut(static_cast<char*>(ptr), mPresets[static_cast<std::size_t>(index)].name.c_str(),
+                    vst2::kProgNameLen);
         return ptr ? 1 : 0;
     case effGetParamLabel:
     case effGetParamDisplay:
     case effGetParamName: {
         const IParam* param = GetParam(index);
-        if (!param) return 0;
+        if (!param) {
+            copyTextCut(static_cast<char*>(ptr), "", vst2::kParamStrLen);
+            return 0;
+        }
         if (opcode == effGetParamDisplay)
-            vst2::copyString(static_cast<char*>(ptr), param->GetDisplayText(param->Value()).c_str(),
-                             vst2::kParamStrLen);
+            copyTextCut(static_cast<char*>(ptr), param->GetDisplayText(param->Value()).c_str(),
+                        vst2::kParamStrLen);
         else
-            vst2::copyString(static_cast<char*>(ptr),
-                             opcode == effGetParamName ? param->GetName() : param->GetLabel(),
-                             vst2::kParamStrLen);
+            copyTextCut(static_cast<char*>(ptr),
+                        opcode == effGetParamName ? param->GetName() : param->GetLabel(), vst2::kParamStrLen);
         return 0;
     }
     case effString2Parameter: {
@@ -231,14 +237,23 @@ VstIntPtr IPlugVST2::dispatch(int opcode, int index, VstIntPtr value, void* ptr,
         if (!param->TryStringToValue(text, plain) && !valueOfShownText(*param, text, plain)) return 0;
         return SetParamFromHost(index, param->ToNormalized(plain)) ? 1 : 0;
     }
+    case vst2::kEffGetParameterProperties:
+        return parameterProperties(index, static_cast<vst2::ParameterProperties*>(ptr)) ? 1 : 0;
     case effCanBeAutomated: return GetParam(index) ? 1 : 0;
+    // a refused rate or size leaves the instance as it was
     case effSetSampleRate:
+        if (!(std::isfinite(opt) && opt > 0.0f)) {
+            PLOGW << "ignored sample rate " << opt;
+            return 0;
+        }
         SetSampleRate(opt);
         ResetProcessing();
         return 0;
     case effSetBlockSize:
-        if (value <= 0 || value > (1 << 24) || !PrepareProcessing(static_cast<int>(value)))
+        if (value <= 0 || !PrepareProcessing(static_cast<int>(std::min<VstIntPtr>(value, kMaxBlockFrames)))) {
             PLOGW << "ignored block size " << value;
+            return 0;
+        }
         ResetProcessing();
         return 0;
     case effMainsChanged:
@@ -263,13 +278,13 @@ VstIntPtr IPlugVST2::dispatch(int opcode, int index, VstIntPtr value, void* ptr,
         return 1;
     }
     case effGetEffectName:
-        vst2::copyString(static_cast<char*>(ptr), GetPluginName(), vst2::kEffectNameLen);
+        copyTextCut(static_cast<char*>(ptr), GetPluginName(), vst2::kEffectNameLen);
         return ptr ? 1 : 0;
     case effGetVendorString:
-        vst2::copyString(static_cast<char*>(ptr), GetMfrName(), vst2::kVendorStrLen);
+        copyTextCut(static_cast<char*>(ptr), GetMfrName(), vst2::kVendorStrLen);
         return ptr ? 1 : 0;
     case effGetProductString:
-        vst2::copyString(static_cast<char*>(ptr), GetProductName(), vst2::kProductStrLen);
+        copyTextCut(static_cast<char*>(ptr), GetProductName(), vst2::kProductStrLen);
         return ptr ? 1 : 0;
     case effGetVendorVersion: return Vst2Version(GetPluginVersion());
     case effCanDo: {
@@ -291,6 +306,25 @@ VstIntPtr IPlugVST2::dispatch(int opcode, int index, VstIntPtr value, void* ptr,
     case vst2::kEffEndSetProgram: return 1; // a program change needs no bracket here
     default: return 0;
     }
+}
+
+// Hosts step a parameter evenly over 0..1: a parameter of two values is a switch, one of more values
+// steps by one value. A parameter whose values lie unevenly on 0..1 (a curved one) gets no steps, nor
+// does a continuous one: the host then keeps its own (0 answered).
+bool IPlugVST2::parameterProperties(int index, vst2::ParameterProperties* props) const {
+    const IParam* param = GetParam(index);
+    if (!param || !props) return false;
+    const int steps = param->GetStepCount();
+    if (steps < 1 || param->GetShape().kind != IParam::kShapeLinear) return false;
+    *props = vst2::ParameterProperties{};
+    copyTextCut(props->label, param->GetName(), static_cast<int>(sizeof(props->label)));
+    if (steps == 1) {
+        props->flags = vst2::kParameterIsSwitch;
+    } else {
+        props->flags = vst2::kParameterUsesFloatStep;
+        props->stepFloat = props->smallStepFloat = props->largeStepFloat = 1.0f / static_cast<float>(steps);
+    }
+    return true;
 }
 
 // --- editor ------------------------------------------------------------------------------------

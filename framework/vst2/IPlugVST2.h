@@ -83,6 +83,7 @@ private:
     void releaseEditor();
 
     // main thread
+    bool parameterProperties(int index, vst2::ParameterProperties* props) const;
     VstIntPtr getChunk(bool isBank, void** data);
     VstIntPtr setChunk(bool isBank, const void* data, VstIntPtr size);
     void setProgram(int index);

@@ -6,6 +6,7 @@
 #include "framework/vst3/Vst3ContextMenu.h"
 #include "framework/vst3/Vst3RunLoop.h"
 
+#include "plog/Log.h"
 #include "pluginterfaces/vst/ivstprocesscontext.h"
 #include "pluginterfaces/vst/ivstunits.h"
 #include "pluginterfaces/vst/vstspeaker.h"
@@ -206,10 +207,11 @@ tresult PLUGIN_API IPlugVST3::getState(IBStream* state) {
 
 tresult PLUGIN_API IPlugVST3::setState(IBStream* state) {
     if (!state) return kInvalidArgument;
-    // a stream that fails ends the state; what was read must still fit
+    // a read that reports an error fails the restore before anything is applied; a read that gives
+    // nothing ends the state
     const auto read = [state](std::uint8_t* data, int size) {
         int32 got = 0;
-        if (state->read(data, size, &got) != kResultOk || got < 0) return 0;
+        if (state->read(data, size, &got) != kResultOk) return -1;
         return static_cast<int>(got);
     };
     return ReadState(read, true) ? kResultOk : kResultFalse;
@@ -245,10 +247,15 @@ uint32 PLUGIN_API IPlugVST3::getTailSamples() { return kNoTail; }
 
 uint32 PLUGIN_API IPlugVST3::getProcessContextRequirements() { return 0; }
 
+// Everything is checked before anything changes: a refused setup leaves the instance as it was.
 tresult PLUGIN_API IPlugVST3::setupProcessing(ProcessSetup& setup) {
     if (stage_.load() != Stage::Initialized) return kResultFalse;
-    if (canProcessSampleSize(setup.symbolicSampleSize) != kResultTrue || setup.maxSamplesPerBlock < 0)
+    if (canProcessSampleSize(setup.symbolicSampleSize) != kResultTrue || setup.maxSamplesPerBlock < 0 ||
+        !(std::isfinite(setup.sampleRate) && setup.sampleRate > 0.0)) {
+        PLOGE << "setupProcessing refused: sample rate " << setup.sampleRate << ", block "
+              << setup.maxSamplesPerBlock;
         return kResultFalse;
+    }
     if (setup.maxSamplesPerBlock > 0 && !PrepareProcessing(setup.maxSamplesPerBlock)) return kResultFalse;
     SetSampleRate(setup.sampleRate);
     ResetProcessing();

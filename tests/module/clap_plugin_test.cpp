@@ -122,6 +122,25 @@ TEST(ClapParams, IdsStableUniqueAndInfoConsistent) {
     EXPECT_FALSE(hz.flags & CLAP_PARAM_IS_STEPPED);
 }
 
+// A short host buffer cuts the text at a character boundary: "post \u0394" takes 7 bytes and its
+// terminator.
+TEST(ClapParams, ShortBuffersCutWholeCharacters) {
+    auto p = load();
+    const auto* params = extension<clap_plugin_params>(p->plugin(), CLAP_EXT_PARAMS);
+    const struct {
+        uint32_t size;
+        const char* expected;
+    } cases[] = {{8, "post \xCE\x94"}, {7, "post "}, {6, "post "}, {2, "p"}, {1, ""}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.size);
+        char text[16];
+        std::memset(text, 'x', sizeof text);
+        ASSERT_TRUE(params->value_to_text(p->plugin(), Vesk::ParamFltPosition, 0.0, text, c.size));
+        EXPECT_STREQ(text, c.expected);
+        for (size_t k = c.size; k < sizeof text; ++k) EXPECT_EQ(text[k], 'x') << "byte " << k << " written";
+    }
+}
+
 // Value to text to value gives a value whose text is the same; stepped values come back exactly.
 TEST(ClapParams, TextRoundTrips) {
     auto p = load();

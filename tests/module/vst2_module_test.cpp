@@ -9,9 +9,12 @@
 #include <algorithm>
 #include <atomic>
 #include <climits>
+#include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -22,12 +25,19 @@ namespace {
 
 // Allocation failure on demand: the module's operator new binds to this program's (exported) one.
 std::atomic<int> allocationsBeforeFailure{-1};
+// Allocations above the ceiling fail; the largest size asked for is kept.
+std::atomic<std::size_t> allocationCeiling{SIZE_MAX};
+std::atomic<std::size_t> largestAllocation{0};
 
 void* allocate(std::size_t size) {
     int left = allocationsBeforeFailure.load();
     while (left >= 0 && !allocationsBeforeFailure.compare_exchange_weak(left, left - 1)) {
     }
     if (left == 0) throw std::bad_alloc();
+    std::size_t largest = largestAllocation.load();
+    while (size > largest && !largestAllocation.compare_exchange_weak(largest, size)) {
+    }
+    if (size > allocationCeiling.load()) throw std::bad_alloc();
     if (void* p = std::malloc(size ? size : 1)) return p;
     throw std::bad_alloc();
 }
@@ -290,7 +300,8 @@ TEST_F(Vst2Module, BadInputToEveryOpcode) {
     close(e);
 }
 
-// Strings stay within the interface's buffer lengths, terminated, cut whole characters.
+// Strings stay within the buffers hosts pass, terminated, cut whole characters: parameter texts get
+// the 64 bytes of Ardour and Qtractor, so names show whole; an index out of range gets an empty text.
 TEST_F(Vst2Module, StringsFitTheirBuffers) {
     AEffect* e = open();
     struct Case {
@@ -298,14 +309,15 @@ TEST_F(Vst2Module, StringsFitTheirBuffers) {
         int index;
         int size;
     };
+    constexpr int kParamText = 64;
     std::vector<Case> cases = {{effGetProgramName, 0, 24},
                                {effGetProgramNameIndexed, 0, 24},
                                {effGetEffectName, 0, 32},
                                {effGetVendorString, 0, 64},
                                {effGetProductString, 0, 64}};
-    for (int p = 0; p < e->numParams; ++p)
+    for (int p = -1; p <= e->numParams; ++p)
         for (int opcode : {effGetParamName, effGetParamLabel, effGetParamDisplay})
-            cases.push_back({opcode, p, kVstMaxParamStrLen});
+            cases.push_back({opcode, p, kParamText});
     // a long program name is cut to fit
     char longName[] = "a program name much longer than twenty-four";
     call(e, effSetProgramName, 0, 0, longName);
@@ -320,26 +332,145 @@ TEST_F(Vst2Module, StringsFitTheirBuffers) {
         for (int k = c.size; k < 256; ++k) {
             ASSERT_EQ(buf[k], 0x5A) << "byte " << k << " written";
         }
-        if (c.opcode == effGetParamName) names.emplace_back(buf);
+        const bool outOfRange = c.index < 0 || c.index >= e->numParams;
+        if (c.opcode == effGetParamName && !outOfRange) names.emplace_back(buf);
+        if (c.opcode != effGetProgramName && c.opcode != effGetProgramNameIndexed && outOfRange) {
+            EXPECT_EQ(len, 0u);
+        }
     }
     char name[24];
     call(e, effGetProgramName, 0, 0, name);
     EXPECT_STREQ(name, "a program name much lon");
-    // "compression amnt" shows as its first seven characters; "post Δ" (7 bytes) stays whole
-    EXPECT_EQ(names[0], "compres");
-    e->setParameter(e, 13, 0.0f);
-    char display[8];
-    call(e, effGetParamDisplay, 13, 0, display);
-    EXPECT_STREQ(display, "post \xCE\x94");
-    // a name cut to fit reads back as its option: "post comp" shows as "post co"
-    for (float option : {0.25f, 0.5f, 0.75f}) {
+    const std::vector<std::string> expected = {"compression amnt", "comp stages",  "softness", "order",
+                                               "mix mode",         "mix",          "dry",      "wet",
+                                               "wet polarity",     "debrick",      "flt hz",   "flt res",
+                                               "flt pass type",    "flt position", "flt mix"};
+    EXPECT_EQ(names, expected);
+    // the display of every option reads back, whole or cut to the 8 bytes hosts once passed
+    // ("post comp" then showed as "post co")
+    char display[kParamText];
+    for (float option : {0.0f, 0.25f, 0.5f, 0.75f, 1.0f}) {
         e->setParameter(e, 13, option);
         call(e, effGetParamDisplay, 13, 0, display);
-        e->setParameter(e, 13, 0.0f);
-        EXPECT_EQ(call(e, effString2Parameter, 13, 0, display), 1) << display;
-        EXPECT_EQ(e->getParameter(e, 13), option) << display;
+        std::string shortText(display);
+        while (shortText.size() > 7) shortText.pop_back();
+        if (option == 0.0f) {
+            EXPECT_STREQ(display, "post \xCE\x94");
+        }
+        for (std::string text : {std::string(display), shortText}) {
+            e->setParameter(e, 13, option == 0.0f ? 1.0f : 0.0f);
+            EXPECT_EQ(call(e, effString2Parameter, 13, 0, text.data()), 1) << text;
+            EXPECT_EQ(e->getParameter(e, 13), option) << text;
+        }
     }
     close(e);
+}
+
+// The layout hosts read for effGetParameterProperties (56): float steps, a label of 64 bytes, flags.
+struct ParameterProperties {
+    float stepFloat, smallStepFloat, largeStepFloat;
+    char label[64];
+    int32_t flags, minInteger, maxInteger, stepInteger, largeStepInteger;
+    char shortLabel[8];
+    int16_t displayIndex, category, numParametersInCategory, reserved;
+    char categoryLabel[24];
+    char future[16];
+};
+constexpr int kEffGetParameterProperties = 56;
+constexpr int32_t kIsSwitch = 1 << 0, kUsesFloatStep = 1 << 2;
+
+// Option parameters of two values are switches, those of more step by one option (the values lie
+// evenly on 0..1); the other parameters leave the host its own steps.
+TEST_F(Vst2Module, OptionParametersAnswerSwitchesAndSteps) {
+    AEffect* e = open();
+    const struct {
+        int index;
+        VstIntPtr answer;
+        int32_t flags;
+        float step;
+    } cases[] = {{1, 1, kIsSwitch, 0.0f},
+                 {4, 1, kIsSwitch, 0.0f},
+                 {8, 1, kUsesFloatStep, 0.5f},
+                 {12, 1, kUsesFloatStep, 0.5f},
+                 {13, 1, kUsesFloatStep, 0.25f},
+                 {0, 0, 0, 0.0f},
+                 {3, 0, 0, 0.0f},
+                 {10, 0, 0, 0.0f},
+                 {-1, 0, 0, 0.0f},
+                 {15, 0, 0, 0.0f}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.index);
+        ParameterProperties props{};
+        EXPECT_EQ(call(e, kEffGetParameterProperties, c.index, 0, &props), c.answer);
+        if (c.answer == 0) continue;
+        EXPECT_EQ(props.flags, c.flags);
+        EXPECT_EQ(props.stepFloat, c.step);
+        EXPECT_EQ(props.smallStepFloat, c.step);
+        EXPECT_EQ(props.largeStepFloat, c.step);
+        char name[64];
+        call(e, effGetParamName, c.index, 0, name);
+        EXPECT_STREQ(props.label, name);
+        // each step lands on the next option
+        if (c.flags & kUsesFloatStep) {
+            std::vector<std::string> shown;
+            for (float v = 0.0f; v <= 1.0f; v += c.step) {
+                e->setParameter(e, c.index, v);
+                char text[64];
+                call(e, effGetParamDisplay, c.index, 0, text);
+                shown.emplace_back(text);
+            }
+            EXPECT_EQ(std::set<std::string>(shown.begin(), shown.end()).size(), shown.size());
+        }
+    }
+    EXPECT_EQ(call(e, kEffGetParameterProperties, 1, 0, nullptr), 0);
+    close(e);
+}
+
+// Any announced block size runs with buffers of at most 65536 frames; a refused rate or size leaves
+// the instance as it was: it goes on exactly as a twin that never got the call.
+TEST_F(Vst2Module, BlockSizesAreCappedAndRefusedSettingsTouchNothing) {
+    for (VstIntPtr size :
+         {VstIntPtr{1} << 24, VstIntPtr{50'000'000}, VstIntPtr{INT_MAX}, VstIntPtr{1} << 40}) {
+        SCOPED_TRACE(size);
+        AEffect* e = open();
+        largestAllocation = 0;
+        allocationCeiling = 64u << 20;
+        call(e, effSetBlockSize, 0, size);
+        allocationCeiling = SIZE_MAX;
+        EXPECT_LE(largestAllocation.load(), 8u << 20); // 2^24 frames would take 128 MiB per buffer
+        call(e, effMainsChanged, 0, 1);
+        std::vector<float> l(70000, 0.25f), r = l;
+        float* io[2] = {l.data(), r.data()};
+        e->processReplacing(e, io, io, 70000);
+        for (float v : l) ASSERT_TRUE(std::isfinite(v));
+        close(e);
+    }
+
+    AEffect* refused = open();
+    AEffect* twin = open();
+    const auto run = [](AEffect* e, int from) {
+        std::vector<float> out;
+        for (int b = from; b < from + 8; ++b) {
+            std::vector<float> l(256), r(256);
+            for (int i = 0; i < 256; ++i) l[i] = r[i] = static_cast<float>(std::sin(0.01 * (b * 256 + i)));
+            float* io[2] = {l.data(), r.data()};
+            e->processReplacing(e, io, io, 256);
+            out.insert(out.end(), l.begin(), l.end());
+        }
+        return out;
+    };
+    for (AEffect* e : {refused, twin}) {
+        call(e, effSetSampleRate, 0, 0, nullptr, 48000.0f);
+        call(e, effSetBlockSize, 0, 256);
+        e->setParameter(e, 3, 0.6f);
+        call(e, effMainsChanged, 0, 1);
+    }
+    EXPECT_EQ(run(refused, 0), run(twin, 0));
+    for (float rate : {0.0f, -44100.0f, NAN, INFINITY}) call(refused, effSetSampleRate, 0, 0, nullptr, rate);
+    for (VstIntPtr size : {VstIntPtr{0}, VstIntPtr{-256}}) call(refused, effSetBlockSize, 0, size);
+    EXPECT_EQ(run(refused, 8), run(twin, 8));
+    close(refused);
+    close(twin);
 }
 
 // The scanner's way: open, switch off without switching on, close.

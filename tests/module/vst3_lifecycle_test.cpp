@@ -3,12 +3,15 @@
 // parameter changes and controllers inside a block.
 #include "plugin/Vesk.h"
 #include "support/Vst3Render.h"
+#include "tests/support/AllocationCounter.h"
 
 #include "pluginterfaces/vst/vstspeaker.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -189,3 +192,136 @@ TEST(Vst3BlockOrder, ParameterChangesThenControllers) {
 }
 
 } // namespace
+
+// --- hosts that misbehave ---------------------------------------------------------------------------
+
+namespace {
+
+// A host stream over bytes that reports an error (kResultFalse) from byte failAt on, or ends cleanly
+// there when clean.
+class BrokenStream : public IBStream {
+public:
+    BrokenStream(std::vector<uint8_t> bytes, std::size_t failAt, bool clean)
+        : bytes_(std::move(bytes)), failAt_(failAt), clean_(clean) {}
+    tresult PLUGIN_API read(void* buffer, int32 numBytes, int32* numBytesRead) override {
+        if (numBytesRead) *numBytesRead = 0;
+        if (pos_ >= failAt_ && !clean_) return kResultFalse;
+        const auto n = std::min<std::size_t>(static_cast<std::size_t>(std::max(numBytes, 0)), failAt_ - pos_);
+        std::memcpy(buffer, bytes_.data() + pos_, n);
+        pos_ += n;
+        if (numBytesRead) *numBytesRead = static_cast<int32>(n);
+        return kResultOk;
+    }
+    tresult PLUGIN_API write(void*, int32, int32*) override { return kResultFalse; }
+    tresult PLUGIN_API seek(int64, int32, int64*) override { return kResultFalse; }
+    tresult PLUGIN_API tell(int64* pos) override {
+        if (pos) *pos = static_cast<int64>(pos_);
+        return kResultOk;
+    }
+    tresult PLUGIN_API queryInterface(const TUID, void** obj) override {
+        *obj = nullptr;
+        return kNoInterface;
+    }
+    uint32 PLUGIN_API addRef() override { return 1; }
+    uint32 PLUGIN_API release() override { return 1; }
+
+private:
+    std::vector<uint8_t> bytes_;
+    std::size_t pos_ = 0, failAt_;
+    bool clean_;
+};
+
+std::vector<double> normalizedValues(IEditController* controller) {
+    std::vector<double> v;
+    for (ParamID id = 0; id < Vesk::ParamCount; ++id) v.push_back(controller->getParamNormalized(id));
+    v.push_back(controller->getParamNormalized(module_test::kBypassId));
+    return v;
+}
+
+} // namespace
+
+// A restore succeeds only when the host's stream reads succeed: an error before the bypass flag or
+// inside the chunk fails it and applies nothing; a stream that ends cleanly behind the chunk loads it
+// with bypass off.
+TEST(Vst3HostFaults, StateStreamErrorsFailTheRestoreAndApplyNothing) {
+    LoadedModule module;
+    module_test::Instance saved(module);
+    saved.controller->setParamNormalized(kOrder, 1.0);
+    saved.controller->setParamNormalized(Vesk::ParamMix, 0.25);
+    saved.controller->setParamNormalized(module_test::kBypassId, 1.0);
+    const std::vector<uint8_t> state = module_test::saveState(saved);
+    const std::size_t chunk = state.size() - 4; // the bypass flag follows the chunk
+    const std::vector<double> savedValues = normalizedValues(saved.controller);
+
+    const struct {
+        std::size_t failAt;
+        bool clean;
+        bool loads;
+    } cases[] = {{chunk, false, false}, {60, false, false},  {1, false, false},
+                 {0, false, false},     {chunk, true, true}, {state.size(), true, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.failAt) + (c.clean ? " clean" : " error"));
+        module_test::Instance target(module);
+        target.controller->setParamNormalized(Vesk::ParamFltMix, 0.5);
+        const std::vector<double> before = normalizedValues(target.controller);
+        BrokenStream stream(state, c.failAt, c.clean);
+        EXPECT_EQ(target.component->setState(&stream), c.loads ? kResultOk : kResultFalse);
+        std::vector<double> expected = c.loads ? savedValues : before;
+        if (c.loads && c.failAt == chunk) expected.back() = 0.0; // no flag: bypass off
+        EXPECT_EQ(normalizedValues(target.controller), expected);
+    }
+}
+
+// A sample rate of 0, below 0 or not a number is refused, and the refused set-up leaves the instance
+// as it was: it goes on exactly as a twin that never got the call.
+TEST(Vst3HostFaults, BadSampleRatesAreRefusedWithoutTouchingTheInstance) {
+    LoadedModule module;
+    const Channels in = makeSignal(2, 4096, 7);
+    const auto blocks = [&in](ModuleRender& r, int from, int to) {
+        Channels out(2);
+        for (int b = from; b < to; ++b) {
+            Channels piece(2);
+            for (int ch = 0; ch < 2; ++ch)
+                piece[ch].assign(in[ch].begin() + b * 256, in[ch].begin() + (b + 1) * 256);
+            const Channels got = r.block(piece, {});
+            for (int ch = 0; ch < 2; ++ch) out[ch].insert(out[ch].end(), got[ch].begin(), got[ch].end());
+        }
+        return out;
+    };
+    for (double rate : {0.0, -44100.0, double(NAN), double(INFINITY)}) {
+        SCOPED_TRACE(rate);
+        ModuleRender refused(module, 48000.0, 2, kSample64, 256), twin(module, 48000.0, 2, kSample64, 256);
+        for (ModuleRender* r : {&refused, &twin}) r->instance.controller->setParamNormalized(kOrder, 0.6);
+        EXPECT_EQ(blocks(refused, 0, 8), blocks(twin, 0, 8));
+        for (ModuleRender* r : {&refused, &twin})
+            ASSERT_EQ(r->instance.component->setActive(false), kResultOk);
+        ProcessSetup bad{kRealtime, kSample64, 1024, rate};
+        EXPECT_EQ(refused.instance.processor->setupProcessing(bad), kResultFalse);
+        for (ModuleRender* r : {&refused, &twin})
+            ASSERT_EQ(r->instance.component->setActive(true), kResultOk);
+        EXPECT_EQ(blocks(refused, 8, 16), blocks(twin, 8, 16));
+    }
+}
+
+// The block buffers are sized for at most 65536 frames whatever the host announces; a larger block
+// still processes, in pieces.
+TEST(Vst3HostFaults, AnnouncedBlockSizesAreCapped) {
+    LoadedModule module;
+    for (int32 maxBlock : {65537, 1 << 24, 50'000'000, 2147483647}) {
+        SCOPED_TRACE(maxBlock);
+        module_test::Instance inst(module);
+        ProcessSetup setup{kRealtime, kSample32, maxBlock, 48000.0};
+        std::size_t largest = 0;
+        {
+            test_support::AllocationCeiling ceiling(64u << 20);
+            EXPECT_EQ(inst.processor->setupProcessing(setup), kResultOk);
+            largest = ceiling.largest();
+        }
+        EXPECT_LE(largest, 8u << 20); // buffers of 65536 frames; 2^24 frames would take 128 MiB each
+        ASSERT_EQ(inst.component->setActive(true), kResultOk);
+        std::vector<float> out;
+        EXPECT_EQ(processSilence(inst.processor, 70000, &out), kResultOk);
+        for (const float v : out) ASSERT_LT(std::abs(v), 1e-6f);
+        ASSERT_EQ(inst.component->setActive(false), kResultOk);
+    }
+}

@@ -13,9 +13,16 @@ thread_local bool failing = false;
 thread_local long allowedBeforeFailing = 0;
 thread_local long failuresLeft = 0;
 thread_local long failedAllocations = 0;
+thread_local bool ceiling = false;
+thread_local std::size_t ceilingBytes = 0;
+thread_local std::size_t largestAsked = 0;
 
 void* countedAlloc(std::size_t size) noexcept {
     if (counting) ++allocations;
+    if (ceiling) {
+        if (size > largestAsked) largestAsked = size;
+        if (size > ceilingBytes) return nullptr;
+    }
     if (failing) {
         if (allowedBeforeFailing > 0) {
             --allowedBeforeFailing;
@@ -66,5 +73,15 @@ FailingAllocations::FailingAllocations(long succeedFirst, long failures) {
 FailingAllocations::~FailingAllocations() { failing = false; }
 
 long FailingAllocations::failed() const { return failedAllocations; }
+
+AllocationCeiling::AllocationCeiling(std::size_t limit) {
+    ceilingBytes = limit;
+    largestAsked = 0;
+    ceiling = true;
+}
+
+AllocationCeiling::~AllocationCeiling() { ceiling = false; }
+
+std::size_t AllocationCeiling::largest() const { return largestAsked; }
 
 } // namespace test_support

@@ -2,6 +2,8 @@
 // the global operator new (linking this library does that).
 #pragma once
 
+#include <cstddef>
+
 namespace test_support {
 
 class AllocationCounter {
@@ -27,6 +29,19 @@ public:
 
     // Allocations refused so far.
     long failed() const;
+};
+
+// Refuses heap allocations larger than limit bytes on the calling thread (operator new throws
+// std::bad_alloc, the nothrow forms give null) for the life of the object, and keeps the largest size
+// asked for.
+class AllocationCeiling {
+public:
+    explicit AllocationCeiling(std::size_t limit);
+    ~AllocationCeiling();
+    AllocationCeiling(const AllocationCeiling&) = delete;
+    AllocationCeiling& operator=(const AllocationCeiling&) = delete;
+
+    std::size_t largest() const;
 };
 
 // Runs f with counting on; gives the number of allocations it made on this thread.

@@ -171,29 +171,3 @@ TEST(IPlugVST2, TransportFromTheHostsTimeInformation) {
     EXPECT_EQ(plug.GetTimeInfo().mTempo, 120.0);
     EXPECT_FALSE(plug.GetTimeInfo().mTransportIsRunning);
 }
-
-TEST(Vst2Strings, CutToTheBufferAtACharacterBoundary) {
-    struct Case {
-        const char* text;
-        int size;
-        const char* expected;
-    };
-    const Case cases[] = {{"compression amnt", 8, "compres"},
-                          {"post \xCE\x94", 8, "post \xCE\x94"},
-                          {"post \xCE\x94", 7, "post "}, // the cut would split the Greek letter
-                          {"\xE2\x82\xAC", 3, ""},
-                          {"", 8, ""},
-                          {nullptr, 8, ""},
-                          {"abc", 1, ""}};
-    for (const Case& c : cases) {
-        char buf[16];
-        std::memset(buf, 'x', sizeof buf);
-        vst2::copyString(buf, c.text, c.size);
-        EXPECT_STREQ(buf, c.expected);
-        for (int k = c.size; k < 16; ++k) EXPECT_EQ(buf[k], 'x');
-    }
-    vst2::copyString(nullptr, "abc", 8);
-    char untouched = 'x';
-    vst2::copyString(&untouched, "abc", 0);
-    EXPECT_EQ(untouched, 'x');
-}

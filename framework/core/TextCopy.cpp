@@ -1,10 +1,10 @@
-#include "framework/vst2/Vst2Interface.h"
+#include "framework/core/TextCopy.h"
 
 #include <cstring>
 
-namespace iplug::vst2 {
+namespace iplug {
 
-void copyString(char* dst, const char* text, int size) {
+void copyTextCut(char* dst, const char* text, int size) {
     if (!dst || size < 1) return;
     std::size_t n = text ? std::strlen(text) : 0;
     const auto room = static_cast<std::size_t>(size - 1);
@@ -17,4 +17,4 @@ void copyString(char* dst, const char* text, int size) {
     dst[n] = '\0';
 }
 
-} // namespace iplug::vst2
+} // namespace iplug
