@@ -3,6 +3,7 @@
 #include "plimo/midi_cc/CCMediator.h"
 #include "plog/Logger.h"
 #include "plugin/Vesk.h"
+#include "tests/plugin/support/StateChunkBuilder.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -13,30 +14,9 @@
 
 namespace {
 
-struct Builder {
-    iplug::ByteChunk chunk;
-    Builder& i32(std::int32_t v) {
-        chunk.Put(&v);
-        return *this;
-    }
-    Builder& u64(std::uint64_t v) {
-        chunk.Put(&v);
-        return *this;
-    }
-    Builder& f64(double v) {
-        chunk.Put(&v);
-        return *this;
-    }
-    Builder& mapping(std::int32_t p, std::int32_t cc, double min, double max) {
-        return i32(p).i32(cc).f64(min).f64(max);
-    }
-    Builder& values(int n, double v = 0.5) {
-        for (int i = 0; i < n; ++i) f64(v);
-        return *this;
-    }
-};
+using vesk_test::ChunkBuilder;
 
-Builder oneBinding() { return Builder{}.i32(0x00010108).u64(1).i32(20).u64(1).mapping(3, 20, 0.0, 1.0); }
+ChunkBuilder oneBinding() { return ChunkBuilder{}.version().u64(1).i32(20).u64(1).mapping(3, 20, 0.0, 1.0); }
 
 void menu(Vesk& v, int tag, std::int32_t p) {
     v.HandleUIMessage(plimo::midi_cc::kMsgTagMidiCCSelectParam, 0, 4, &p);
@@ -52,7 +32,7 @@ iplug::ByteChunk saved(int bindings) {
         v.OnIdleTick();
     }
     if (bindings > 0) menu(v, plimo::midi_cc::kMsgTagMidiCCInvert, 0);
-    v.uiScale = 1.5f;
+    v.storeUIScale(1.5f);
     iplug::ByteChunk c;
     v.SerializeState(c);
     return c;
@@ -71,26 +51,25 @@ int main(int argc, char** argv) {
         {"saved-one-binding", saved(1)},
         {"saved-many-bindings", saved(9)},
         {"empty", {}},
-        {"version-only", Builder{}.i32(0x00010108).chunk},
+        {"version-only", ChunkBuilder{}.version().chunk},
         {"ends-in-map",
-         Builder{}.i32(0x00010108).u64(2).i32(20).u64(1).mapping(3, 20, 0.0, 1.0).i32(21).chunk},
+         ChunkBuilder{}.version().u64(2).i32(20).u64(1).mapping(3, 20, 0.0, 1.0).i32(21).chunk},
         {"huge-key-count",
-         Builder{}.i32(0x00010108).u64(1ull << 40).i32(20).u64(1).mapping(3, 20, 0, 1).chunk},
-        {"huge-mapping-count",
-         Builder{}.i32(0x00010108).u64(1).i32(20).u64(~0ull).mapping(3, 20, 0, 1).chunk},
-        {"count-1025", oneBinding().f64(1025).values(15).f64(1.0).chunk},
-        {"count-minus-1", oneBinding().f64(-1).values(15).f64(1.0).chunk},
-        {"count-nan", oneBinding().f64(nan).values(15).f64(1.0).chunk},
-        {"count-beyond-values", oneBinding().f64(20).values(15).f64(1.0).chunk},
-        {"count-20", oneBinding().f64(20).values(20).f64(1.0).chunk},
-        {"count-10", oneBinding().f64(10).values(10).f64(1.0).chunk},
-        {"scale-missing", oneBinding().f64(15).values(15).chunk},
-        {"scale-25", oneBinding().f64(15).values(15).f64(25.0).chunk},
-        {"scale-nan", oneBinding().f64(15).values(15).f64(nan).chunk},
+         ChunkBuilder{}.version().u64(1ull << 40).i32(20).u64(1).mapping(3, 20, 0, 1).chunk},
+        {"huge-mapping-count", ChunkBuilder{}.version().u64(1).i32(20).u64(~0ull).mapping(3, 20, 0, 1).chunk},
+        {"count-1025", oneBinding().f64(1025).values(15, 0.5).f64(1.0).chunk},
+        {"count-minus-1", oneBinding().f64(-1).values(15, 0.5).f64(1.0).chunk},
+        {"count-nan", oneBinding().f64(nan).values(15, 0.5).f64(1.0).chunk},
+        {"count-beyond-values", oneBinding().f64(20).values(15, 0.5).f64(1.0).chunk},
+        {"count-20", oneBinding().f64(20).values(20, 0.5).f64(1.0).chunk},
+        {"count-10", oneBinding().f64(10).values(10, 0.5).f64(1.0).chunk},
+        {"scale-missing", oneBinding().f64(15).values(15, 0.5).chunk},
+        {"scale-25", oneBinding().f64(15).values(15, 0.5).f64(25.0).chunk},
+        {"scale-nan", oneBinding().f64(15).values(15, 0.5).f64(nan).chunk},
         {"values-out-of-range", oneBinding().f64(15).values(15, 1e308).f64(1.0).chunk},
         {"values-nan", oneBinding().f64(15).values(15, nan).f64(1.0).chunk},
-        {"bad-mappings", Builder{}
-                             .i32(0x00010108)
+        {"bad-mappings", ChunkBuilder{}
+                             .version()
                              .u64(2)
                              .i32(20)
                              .u64(3)
@@ -101,10 +80,10 @@ int main(int argc, char** argv) {
                              .u64(1)
                              .mapping(-7, 20, 0, 1)
                              .f64(15)
-                             .values(15)
+                             .values(15, 0.5)
                              .f64(1.0)
                              .chunk},
-        {"version-2", Builder{}.i32(0x00020000).u64(0).f64(15).values(15).f64(2.0).chunk},
+        {"version-2", ChunkBuilder{}.i32(0x00020000).u64(0).f64(15).values(15, 0.5).f64(2.0).chunk},
     };
     for (const auto& [name, chunk] : seeds) {
         std::ofstream out(std::string(argv[1]) + "/" + name, std::ios::binary);

@@ -28,7 +28,7 @@ void checkInvariants(const Vesk& v) {
                 fail("mapping range", m.param, m.min);
         }
     }
-    const float scale = v.uiScale.load();
+    const float scale = v.getUIScale();
     if (!(scale >= 0.0f && scale <= 20.0f)) fail("editor scale", 0, scale);
 }
 

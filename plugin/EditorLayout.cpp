@@ -67,7 +67,7 @@ IContainerBase::AttachFunc buildAboutBox(const IText& rowText, const ISVG& logo,
 // Places the children and asks for an editor refresh.
 IContainerBase::ResizeFunc layoutAboutBox(const IText& rowText, Vesk* plug) {
     return [rowText, plug](IContainerBase* box, const IRECT& r) {
-        plug->uiRefreshPending.store(true);
+        plug->requestUIRefresh();
         const int n = box->NChildren() - 1;
         const float half = static_cast<float>(n * 1.2 * 0.5 * rowText.mSize);
         const float cy = (r.T + r.B) * 0.5f;

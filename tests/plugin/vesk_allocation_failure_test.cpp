@@ -103,7 +103,7 @@ TEST(VeskAllocationFailure, LongerBlockRunsInPiecesWithoutAllocating) {
     }
     const Channels& out = block.out;
     EXPECT_EQ(allocations, 0);
-    EXPECT_EQ(VeskTestAccess::scratchBuffers(*v)[0].getNumFrames(), Vesk::kScratchFrames);
+    EXPECT_EQ(v->audioChain().scratch()[0].getNumFrames(), Vesk::kScratchFrames);
 
     Channels expected(2);
     for (int start = 0; start < 8192; start += 1024) {
@@ -132,11 +132,10 @@ TEST(VeskAllocationFailure, AnnouncedBlockSizeIsPreparedByTheRestart) {
         BlockMemory block(signal(4096));
         EXPECT_EQ(test_support::allocationsIn([&] { block.run(*v); }), 0);
         EXPECT_TRUE(allFinite(block.out));
-        EXPECT_EQ(VeskTestAccess::scratchBuffers(*v)[0].getNumFrames(), memory ? 4096u : Vesk::kScratchFrames)
+        EXPECT_EQ(v->audioChain().scratch()[0].getNumFrames(), memory ? 4096u : Vesk::kScratchFrames)
             << memory;
-        EXPECT_EQ(VeskTestAccess::wetBuffer(*v).getNumFrames(), memory ? 4096u : Vesk::kScratchFrames)
-            << memory;
-        EXPECT_EQ(VeskTestAccess::filterScratch(*v).getNumFrames(), memory ? 4096u : Vesk::kScratchFrames)
+        EXPECT_EQ(v->audioChain().wetCopy().getNumFrames(), memory ? 4096u : Vesk::kScratchFrames) << memory;
+        EXPECT_EQ(v->audioChain().filterWork().getNumFrames(), memory ? 4096u : Vesk::kScratchFrames)
             << memory;
         v->PollUIRefresh(); // frees the buffers the block replaced
     }

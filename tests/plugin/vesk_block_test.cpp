@@ -122,7 +122,7 @@ TEST(VeskBlock, WetGainRampsToItsTargetOnTheLastFrame) {
         const auto out = runBlock(*v, stereo(std::vector<double>(4, 0.2)))[1];
         const double factors[] = {0.625, 0.75, 0.875, 1.0};
         for (int i = 0; i < 4; ++i) EXPECT_NEAR(out[i], sign * 0.2 * factors[i], 1e-12) << i;
-        EXPECT_EQ(VeskTestAccess::wetGain(*v).from(), 1.0);
+        EXPECT_EQ(v->audioChain().ramp(AudioChain::RampId::WetGain).from(), 1.0);
         // the next block does not ramp
         for (double o : channelOf(runBlock(*v, stereo(std::vector<double>(4, 0.2))), 1))
             EXPECT_NEAR(o, sign * 0.2, 1e-12);
@@ -169,7 +169,7 @@ TEST(VeskBlock, IntegratorAtOrderMinusOne) {
     expectedHp.process(sum.data(), sum.size(), 0);
     const auto out = runBlock(*v, stereo(std::vector<double>(64, 1.0)))[0];
     for (int i = 0; i < 64; ++i) EXPECT_NEAR(out[i], sum[i], 1e-12) << i;
-    EXPECT_NEAR(VeskTestAccess::stageMemory(*v)[0][0], 64.0, 1e-9);
+    EXPECT_NEAR(v->audioChain().stageMemoryAt(0, 0), 64.0, 1e-9);
 }
 
 TEST(VeskBlock, ThirdCompanderFromX2ToX1) {
@@ -183,7 +183,7 @@ TEST(VeskBlock, ThirdCompanderFromX2ToX1) {
     const double a = v->compressionAmountToA(0.3);
     auto expect = [&](double x, double aExtra) {
         double y[] = {x};
-        aLawCompress(y, VeskTestAccess::aPre(*v).from(), 1);
+        aLawCompress(y, v->audioChain().ramp(AudioChain::RampId::APre).from(), 1);
         aLawCompress(y, a, 1);
         aLawCompress(y, aExtra, 1);
         return y[0];
@@ -191,7 +191,7 @@ TEST(VeskBlock, ThirdCompanderFromX2ToX1) {
     EXPECT_NEAR(runBlock(*v, stereo({0.01}))[0][0], expect(0.01, a), 1e-12);
     setParam(*v, Vesk::ParamCompStages, 0);
     EXPECT_NEAR(runBlock(*v, stereo({0.01}))[0][0], expect(0.01, a), 1e-12); // one more block, unramped
-    EXPECT_EQ(VeskTestAccess::aExtra(*v).from(), 1.0);
+    EXPECT_EQ(v->audioChain().ramp(AudioChain::RampId::AExtra).from(), 1.0);
     EXPECT_NEAR(runBlock(*v, stereo({0.01}))[0][0], expect(0.01, 1.0), 1e-12);
     // x1 to x2 ramps from 1 over one block
     setParam(*v, Vesk::ParamCompStages, 1);
@@ -229,7 +229,7 @@ TEST(VeskBlock, OneInputWritesOnlyOutputZero) {
     double* ins[2] = {in0.data(), in1.data()};
     double* outs[2] = {out0.data(), out1.data()};
     v->ProcessBlock(ins, outs, 32);
-    EXPECT_EQ(VeskTestAccess::hostInfo(*v).getInputChans(), 1u);
+    EXPECT_EQ(v->hostInformation().getInputChans(), 1u);
     EXPECT_NE(out0, std::vector<double>(32, 7.0));
     EXPECT_EQ(out1, std::vector<double>(32, 7.0));
     EXPECT_EQ(in0, std::vector<double>(32, 0.1)); // the host's inputs are left as they are
@@ -253,7 +253,7 @@ TEST(VeskBlock, OddBlockSizesStayInsideTheBlock) {
             }
         }
         // a block longer than the host announced runs in pieces: the audio thread grows nothing
-        EXPECT_EQ(VeskTestAccess::scratchBuffers(*v)[0].getNumFrames(), Vesk::kScratchFrames);
+        EXPECT_EQ(v->audioChain().scratch()[0].getNumFrames(), Vesk::kScratchFrames);
         v->ProcessBlock(nullptr, nullptr, -5); // a negative count is an empty block
     }
 }
@@ -290,7 +290,7 @@ TEST(VeskBlock, UnusableSampleRateKeepsTheLastOne) {
         v->SetSampleRate(rate);
         v->ResetProcessing();
         const auto out = runBlock(*v, stereo(std::vector<double>(32, 0.5)));
-        EXPECT_EQ(VeskTestAccess::sampleRate(*v), 44100.0);
+        EXPECT_EQ(v->audioChain().workingSampleRate(), 44100.0);
         for (double o : out[0]) EXPECT_TRUE(std::isfinite(o));
     }
 }
@@ -311,7 +311,7 @@ TEST(VeskBlock, DeclickRecords) {
             EXPECT_EQ(e.severity, plog::error);
         }
     }
-    EXPECT_EQ(VeskTestAccess::blockCounter(*v).load(), 2u);
+    EXPECT_EQ(v->getBlockCount(), 2u);
 }
 
 } // namespace

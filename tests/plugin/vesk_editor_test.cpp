@@ -161,43 +161,39 @@ TEST(EditorThread, RefreshRunsOnTheThreadThatOpenedTheEditor) {
     std::thread editor([&v] {
         EditorSession session{*v, kEditorWidth, kEditorHeight};
         IGraphics* ui = session.Open();
-        v->uiScale = 2.0f;
-        v->uiScalePending = true;
+        restoreUIScale(*v, 2.0f);
         v->requestUIRefresh();
         v->OnIdleTick();
         EXPECT_EQ(ui->GetDrawScale(), 2.0f);
-        EXPECT_FALSE(v->uiScalePending);
+        EXPECT_FALSE(v->isUIScalePending());
         session.Close();
     });
     editor.join();
 }
 
 TEST_F(Editor, RestoredScaleWaitsForAnEditorAndIsLimited) {
-    v->uiScale = 2.0f;
-    v->uiScalePending = true;
+    restoreUIScale(*v, 2.0f);
     for (int i = 0; i < 3; ++i) {
         v->requestUIRefresh();
         v->OnIdleTick();
     }
-    EXPECT_TRUE(v->uiScalePending);
+    EXPECT_TRUE(v->isUIScalePending());
     IGraphics* ui = open();
     EXPECT_EQ(ui->GetDrawScale(), 2.0f);
-    EXPECT_FALSE(v->uiScalePending);
+    EXPECT_FALSE(v->isUIScalePending());
     ui->DrawAll(rec); // the notifier reports from now on
 
     LogCapture log;
-    v->uiScale = 10.0f;
-    v->uiScalePending = true;
+    restoreUIScale(*v, 10.0f);
     v->requestUIRefresh();
     v->OnIdleTick();
     EXPECT_EQ(ui->GetDrawScale(), 4.0f);
-    EXPECT_EQ(v->uiScale.load(), 4.0f);
-    EXPECT_FALSE(v->uiScalePending);
+    EXPECT_EQ(v->getUIScale(), 4.0f);
+    EXPECT_FALSE(v->isUIScalePending());
     EXPECT_EQ(log.count("setting UI scale 10"), 1);
 
     // an equal scale: the record and the cleared flag, but no resize (the notifier would store 4)
-    v->uiScale = 4.0f;
-    v->uiScalePending = true;
+    restoreUIScale(*v, 4.0f);
     v->requestUIRefresh();
     IControl* debrick = control(Vesk::ParamDebrick);
     struct Probe : IControl {
@@ -209,39 +205,35 @@ TEST_F(Editor, RestoredScaleWaitsForAnEditorAndIsLimited) {
     ui->AttachControl(std::make_unique<Probe>(resizes));
     resizes = 0;
     v->OnIdleTick();
-    EXPECT_FALSE(v->uiScalePending);
+    EXPECT_FALSE(v->isUIScalePending());
     EXPECT_EQ(resizes, 0);
     EXPECT_EQ(log.count("setting UI scale 4"), 1);
     EXPECT_NE(debrick, nullptr);
     session.Close();
     // reopening shows the scale of the last closing, whatever the state says
-    v->uiScale = 1.0f;
-    v->uiScalePending = true;
+    restoreUIScale(*v, 1.0f);
     EXPECT_EQ(open()->GetDrawScale(), 4.0f);
-    EXPECT_FALSE(v->uiScalePending);
+    EXPECT_FALSE(v->isUIScalePending());
 }
 
 TEST_F(Editor, HostSummaryRow) {
     runBlock(*v, Channels(2, std::vector<double>(512, 0.0)));
     v->OnIdleTick(); // no editor: the flags stay raised
-    EXPECT_TRUE(VeskTestAccess::hostInfo(*v).isSampleRateChanged());
+    EXPECT_TRUE(v->hostInformation().isSampleRateChanged());
     open();
     v->requestUIRefresh();
     v->OnIdleTick();
     auto* row = dynamic_cast<ITextControl*>(session.Get()->GetControlWithTag(kCtrlTagHostSummary));
     EXPECT_EQ(row->GetStr(), "sr 48000 buf size 512");
-    EXPECT_FALSE(VeskTestAccess::hostInfo(*v).isSampleRateChanged() ||
-                 VeskTestAccess::hostInfo(*v).isBufSizeChanged() ||
-                 VeskTestAccess::hostInfo(*v).isHostTimeChanged() ||
-                 VeskTestAccess::hostInfo(*v).isChansChanged());
+    EXPECT_FALSE(v->hostInformation().isSampleRateChanged() || v->hostInformation().isBufSizeChanged() ||
+                 v->hostInformation().isHostTimeChanged() || v->hostInformation().isChansChanged());
     row->SetStr("kept");
-    VeskTestAccess::hostInfo(*v).raiseHostTimeChanged();
-    VeskTestAccess::hostInfo(*v).raiseChansChanged();
+    v->hostInformation().raiseHostTimeChanged();
+    v->hostInformation().raiseChansChanged();
     v->requestUIRefresh();
     v->OnIdleTick();
     EXPECT_EQ(row->GetStr(), "kept");
-    EXPECT_FALSE(VeskTestAccess::hostInfo(*v).isHostTimeChanged() ||
-                 VeskTestAccess::hostInfo(*v).isChansChanged());
+    EXPECT_FALSE(v->hostInformation().isHostTimeChanged() || v->hostInformation().isChansChanged());
 }
 
 TEST_F(Editor, ActivationOffTheEditorThreadLeavesTheWorkToTheIdleTick) {
@@ -290,8 +282,7 @@ double savedScale(const Vesk& v) {
 }
 
 TEST_F(Editor, ARestoredScaleIsSavedAsItStandsUntilTheEditorShowsIt) {
-    v->uiScale = 10.0f;
-    v->uiScalePending = true;
+    restoreUIScale(*v, 10.0f);
     v->requestUIRefresh();
     v->OnIdleTick();
     EXPECT_EQ(savedScale(*v), 10.0); // never shown: kept

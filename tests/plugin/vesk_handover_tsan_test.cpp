@@ -99,8 +99,8 @@ TEST(VeskHandover, AutomationEditsBurstsAndResetsAtOnce) {
     EXPECT_EQ(t.polarity, -1.0);
     EXPECT_NEAR(t.aPost, 412.001, 1e-3);
     runBlock(*v, Channels(2, std::vector<double>(8, 0.1)));
-    EXPECT_EQ(VeskTestAccess::aPost(*v).from(), t.aPost);
-    EXPECT_EQ(VeskTestAccess::filterMix(*v).from(), 0.0);
+    EXPECT_EQ(v->audioChain().ramp(AudioChain::RampId::APost).from(), t.aPost);
+    EXPECT_EQ(v->audioChain().ramp(AudioChain::RampId::FilterMix).from(), 0.0);
 
     // and a restart makes it sound as a new instance with the same values
     auto fresh = makeReadyVesk();
@@ -152,7 +152,7 @@ TEST(VeskHandover, RestartAroundABlockTakesEffectWhole) {
         const Channels after = runBlock(*v, x);
         // the restart came before the block took its requests, or the next block carries it out
         EXPECT_TRUE((during == freshFirst && after == freshSecond) || after == freshFirst) << round;
-        EXPECT_EQ(VeskTestAccess::filterMix(*v).from(), 0.4);
+        EXPECT_EQ(v->audioChain().ramp(AudioChain::RampId::FilterMix).from(), 0.4);
     }
 }
 
@@ -177,7 +177,7 @@ TEST(VeskHandover, ARestartFromAnotherThreadTakesTheValuesOfItsMoment) {
         host.join();
         const double factors[] = {0.625, 0.75, 0.875, 1.0};
         for (int i = 0; i < 4; ++i) ASSERT_NEAR(first[1][i], 0.2 * factors[i], 1e-12) << round << " " << i;
-        EXPECT_EQ(VeskTestAccess::sampleRate(*v), 44100.0);
+        EXPECT_EQ(v->audioChain().workingSampleRate(), 44100.0);
         const Channels second = runBlock(*v, x);
         for (double o : second[1]) ASSERT_NEAR(o, 0.2, 1e-12) << round;
     }
@@ -225,8 +225,8 @@ TEST(VeskHandover, LargerBuffersArriveWhileBlocksRun) {
     EXPECT_TRUE(allFinite.load());
     v->PollUIRefresh();
     runBlock(*v, Channels(2, std::vector<double>(16, 0.1)));
-    EXPECT_EQ(VeskTestAccess::scratchBuffers(*v)[0].getNumFrames(), 8192u);
-    EXPECT_EQ(VeskTestAccess::filterScratch(*v).getNumFrames(), 8192u);
+    EXPECT_EQ(v->audioChain().scratch()[0].getNumFrames(), 8192u);
+    EXPECT_EQ(v->audioChain().filterWork().getNumFrames(), 8192u);
 }
 
 } // namespace

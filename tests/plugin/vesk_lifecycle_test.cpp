@@ -15,15 +15,15 @@ namespace {
 
 TEST(VeskLifecycle, InstancesAreNumberedInConstructionOrder) {
     Vesk before{iplug::InstanceInfo{}};
-    const std::uint64_t first = VeskTestAccess::instanceNumber(before) + 1;
+    const std::uint64_t first = before.getInstanceNumber() + 1;
     {
         Vesk a{iplug::InstanceInfo{}};
         Vesk b{iplug::InstanceInfo{}};
-        EXPECT_EQ(VeskTestAccess::instanceNumber(a), first);
-        EXPECT_EQ(VeskTestAccess::instanceNumber(b), first + 1);
+        EXPECT_EQ(a.getInstanceNumber(), first);
+        EXPECT_EQ(b.getInstanceNumber(), first + 1);
     }
     Vesk c{iplug::InstanceInfo{}};
-    EXPECT_EQ(VeskTestAccess::instanceNumber(c), first + 2);
+    EXPECT_EQ(c.getInstanceNumber(), first + 2);
 }
 
 TEST(VeskLifecycle, ConfigurationRecord) {
@@ -57,22 +57,24 @@ TEST(VeskLifecycle, ConfigurationRecord) {
 
 TEST(VeskLifecycle, ConstructionValues) {
     Vesk v{iplug::InstanceInfo{}};
-    EXPECT_EQ(VeskTestAccess::blockCounter(v).load(), 0u);
-    EXPECT_FALSE(v.uiRefreshPending.load());
-    EXPECT_FALSE(v.uiScalePending);
-    EXPECT_EQ(v.uiScale, 1.0f);
+    EXPECT_EQ(v.getBlockCount(), 0u);
+    EXPECT_FALSE(v.isUIRefreshPending());
+    EXPECT_FALSE(v.isUIScalePending());
+    EXPECT_EQ(v.getUIScale(), 1.0f);
     // the audio path before it has read any parameter value
-    EXPECT_EQ(VeskTestAccess::settings(v).order, 1);
-    EXPECT_EQ(VeskTestAccess::settings(v).polarity, 1.0);
-    EXPECT_EQ(VeskTestAccess::sampleRate(v), 48000.0);
-    for (auto* r : {&VeskTestAccess::aPre(v), &VeskTestAccess::aPost(v), &VeskTestAccess::aExtra(v)}) {
+    EXPECT_EQ(v.audioChain().blockSettings().order, 1);
+    EXPECT_EQ(v.audioChain().blockSettings().polarity, 1.0);
+    EXPECT_EQ(v.audioChain().workingSampleRate(), 48000.0);
+    using R = AudioChain::RampId;
+    for (R id : {R::APre, R::APost, R::AExtra}) {
+        const Ramp* r = &v.audioChain().ramp(id);
         EXPECT_EQ(r->from(), 1.0);
         EXPECT_EQ(r->to(), 1.0);
     }
-    EXPECT_EQ(VeskTestAccess::dryGain(v).from(), 0.5);
-    EXPECT_EQ(VeskTestAccess::wetGain(v).to(), 0.5);
-    EXPECT_TRUE(VeskTestAccess::declickPending(v));
-    for (const auto& f : VeskTestAccess::filters(v)) {
+    EXPECT_EQ(v.audioChain().ramp(AudioChain::RampId::DryGain).from(), 0.5);
+    EXPECT_EQ(v.audioChain().ramp(AudioChain::RampId::WetGain).to(), 0.5);
+    EXPECT_TRUE(v.audioChain().isDeclickPending());
+    for (const auto& f : v.audioChain().channelFilters()) {
         EXPECT_EQ(f.fs, 48000.0);
         EXPECT_EQ(f.fc, 22000.0);
         EXPECT_EQ(f.res, 0.5);
@@ -81,12 +83,12 @@ TEST(VeskLifecycle, ConstructionValues) {
         EXPECT_NEAR(f.g, 7.59575411, 1e-8);
         EXPECT_EQ(f.mode, SvfMode::LowPass);
     }
-    EXPECT_EQ(VeskTestAccess::dcBlocker(v).fc, 20.0);
-    EXPECT_DOUBLE_EQ(VeskTestAccess::dcBlocker(v).g, std::tan(20.0 * std::numbers::pi / 48000.0));
-    EXPECT_EQ(VeskTestAccess::dcBlocker(v).mode, SvfMode::HighPass);
-    EXPECT_NEAR(VeskTestAccess::outputClipper(v).ceiling, 3.98107171, 1e-8);
-    EXPECT_NEAR(VeskTestAccess::outputClipper(v).clipPoint, 6.96214341, 1e-8);
-    for (const auto& b : VeskTestAccess::scratchBuffers(v)) {
+    EXPECT_EQ(v.audioChain().highPass().fc, 20.0);
+    EXPECT_DOUBLE_EQ(v.audioChain().highPass().g, std::tan(20.0 * std::numbers::pi / 48000.0));
+    EXPECT_EQ(v.audioChain().highPass().mode, SvfMode::HighPass);
+    EXPECT_NEAR(v.audioChain().clipper().ceiling, 3.98107171, 1e-8);
+    EXPECT_NEAR(v.audioChain().clipper().clipPoint, 6.96214341, 1e-8);
+    for (const auto& b : v.audioChain().scratch()) {
         EXPECT_EQ(b.getNumChans(), 1u);
         EXPECT_EQ(b.getNumFrames(), 1024u);
     }
@@ -169,7 +171,7 @@ TEST(VeskLifecycle, ResetReportAppliesEveryDefault) {
     EXPECT_EQ(static_cast<int>(targetsOf(v).filterMode), static_cast<int>(SvfMode::LowPass));
     EXPECT_EQ(targetsOf(v).filterPosition, 0);
     EXPECT_EQ(targetsOf(v).filterMix, 1.0);
-    EXPECT_TRUE(v.uiRefreshPending.load());
+    EXPECT_TRUE(v.isUIRefreshPending());
 }
 
 TEST(VeskLifecycle, ResetProcessingAtOtherRates) {
@@ -180,29 +182,29 @@ TEST(VeskLifecycle, ResetProcessingAtOtherRates) {
     for (const auto& r : rows) {
         auto v = makeReadyVesk(r.rate);
         runBlock(*v, Channels(2, std::vector<double>())); // carries out the restart
-        EXPECT_EQ(VeskTestAccess::sampleRate(*v), r.rate);
-        for (const auto& f : VeskTestAccess::filters(*v)) {
+        EXPECT_EQ(v->audioChain().workingSampleRate(), r.rate);
+        for (const auto& f : v->audioChain().channelFilters()) {
             EXPECT_EQ(f.fs, r.rate);
             EXPECT_EQ(f.fc, 22000.0);
             EXPECT_DOUBLE_EQ(f.k, 2.02);
             EXPECT_DOUBLE_EQ(f.g, std::tan(r.limitedCutoff * std::numbers::pi / r.rate));
         }
-        EXPECT_EQ(VeskTestAccess::dcBlocker(*v).fs, r.rate);
-        EXPECT_DOUBLE_EQ(VeskTestAccess::dcBlocker(*v).g, std::tan(20.0 * std::numbers::pi / r.rate));
+        EXPECT_EQ(v->audioChain().highPass().fs, r.rate);
+        EXPECT_DOUBLE_EQ(v->audioChain().highPass().g, std::tan(20.0 * std::numbers::pi / r.rate));
     }
 }
 
 TEST(VeskLifecycle, ResetProcessingRaisesThreeHostFlagsAndTheRefresh) {
     auto v = makeReadyVesk();
     runBlock(*v, Channels(2, std::vector<double>(16)));
-    VeskTestAccess::hostInfo(*v).clearFlags();
+    v->hostInformation().clearFlags();
     v->PollUIRefresh();
     v->ResetProcessing();
-    EXPECT_TRUE(VeskTestAccess::hostInfo(*v).isHostTimeChanged());
-    EXPECT_TRUE(VeskTestAccess::hostInfo(*v).isSampleRateChanged());
-    EXPECT_TRUE(VeskTestAccess::hostInfo(*v).isBufSizeChanged());
-    EXPECT_FALSE(VeskTestAccess::hostInfo(*v).isChansChanged());
-    EXPECT_TRUE(v->uiRefreshPending.load());
+    EXPECT_TRUE(v->hostInformation().isHostTimeChanged());
+    EXPECT_TRUE(v->hostInformation().isSampleRateChanged());
+    EXPECT_TRUE(v->hostInformation().isBufSizeChanged());
+    EXPECT_FALSE(v->hostInformation().isChansChanged());
+    EXPECT_TRUE(v->isUIRefreshPending());
 }
 
 TEST(VeskLifecycle, ResetEmptiesTheValueCache) {
@@ -210,47 +212,45 @@ TEST(VeskLifecycle, ResetEmptiesTheValueCache) {
     v->OnParamChange(Vesk::ParamOrder, iplug::kHost);
     v->PollUIRefresh();
     v->OnParamChange(Vesk::ParamOrder, iplug::kHost);
-    EXPECT_FALSE(v->uiRefreshPending.load()); // unchanged value: nothing
+    EXPECT_FALSE(v->isUIRefreshPending()); // unchanged value: nothing
     v->ResetProcessing();
     v->PollUIRefresh();
     v->OnParamChange(Vesk::ParamOrder, iplug::kHost);
-    EXPECT_TRUE(v->uiRefreshPending.load()); // takes effect again
+    EXPECT_TRUE(v->isUIRefreshPending()); // takes effect again
 }
 
 TEST(VeskLifecycle, RefreshPollConsumesTheFlagOnce) {
     auto v = makeReadyVesk();
     v->PollUIRefresh();
-    EXPECT_FALSE(v->uiRefreshPending.load());
+    EXPECT_FALSE(v->isUIRefreshPending());
     v->requestUIRefresh();
     v->requestUIRefresh();
     v->OnActivationChange(true);
-    EXPECT_FALSE(v->uiRefreshPending.load());
+    EXPECT_FALSE(v->isUIRefreshPending());
     v->requestUIRefresh();
     v->OnActivationChange(false);
-    EXPECT_FALSE(v->uiRefreshPending.load());
+    EXPECT_FALSE(v->isUIRefreshPending());
 }
 
 TEST(VeskLifecycle, EditorScaleComesFromARestoreOnce) {
     Vesk v{iplug::InstanceInfo{}};
     auto scaleOfNewEditor = [&v] {
-        std::unique_ptr<iplug::igraphics::IGraphics> ui(VeskTestAccess::createEditorGraphics(v));
+        std::unique_ptr<iplug::igraphics::IGraphics> ui(v.mMakeGraphicsFunc());
         EXPECT_EQ(ui->Width(), kEditorWidth);
         EXPECT_EQ(ui->Height(), kEditorHeight);
         return ui->GetDrawScale();
     };
-    v.uiScale = 2.0f;
+    v.storeUIScale(2.0f);
     EXPECT_EQ(scaleOfNewEditor(), 1.0f);
-    v.uiScalePending = true;
+    restoreUIScale(v, 2.0f);
     EXPECT_EQ(scaleOfNewEditor(), 2.0f);
-    EXPECT_FALSE(v.uiScalePending);
+    EXPECT_FALSE(v.isUIScalePending());
     EXPECT_EQ(scaleOfNewEditor(), 1.0f);
     // a restored scale outside the editor's limits is shown limited, and saved so from then on
-    v.uiScale = 20.0f;
-    v.uiScalePending = true;
+    restoreUIScale(v, 20.0f);
     EXPECT_EQ(scaleOfNewEditor(), 4.0f);
-    EXPECT_EQ(v.uiScale.load(), 4.0f);
-    v.uiScale = 0.0f;
-    v.uiScalePending = true;
+    EXPECT_EQ(v.getUIScale(), 4.0f);
+    restoreUIScale(v, 0.0f);
     EXPECT_EQ(scaleOfNewEditor(), 0.5f);
     ASSERT_TRUE(v.mMakeGraphicsFunc);
 }

@@ -37,7 +37,7 @@ std::vector<iplug::ByteChunk> makeChunks() {
             setParam(src, p, src.GetParam(p)->GetMin() + 0.25 * k * src.GetParam(p)->GetRange());
         }
         src.menu(kMsgTagMidiCCInvert, k);
-        src.uiScale = 1.0f + static_cast<float>(k);
+        src.storeUIScale(1.0f + static_cast<float>(k));
         iplug::ByteChunk c;
         src.SerializeState(c);
         chunks.push_back(c);
@@ -46,7 +46,7 @@ std::vector<iplug::ByteChunk> makeChunks() {
     cut.Resize(cut.Size() / 2);
     chunks.push_back(cut);
     chunks.push_back(ChunkBuilder{}
-                         .i32(0x00010108)
+                         .version()
                          .u64(1)
                          .i32(11)
                          .u64(2)

@@ -2,6 +2,9 @@
 #include "support/MidiStateFixture.h"
 #include "support/VeskFixture.h"
 
+#include "plimo/midi_cc/mapper_serializer.h"
+#include "plugin/StateChunkFormat.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -57,7 +60,7 @@ TEST(VeskState, OneBindingAdds36Bytes) {
     ASSERT_TRUE(v.SerializeState(chunk));
     ASSERT_EQ(chunk.Size(), 184);
     const ChunkBuilder expected = ChunkBuilder{}
-                                      .i32(0x00010108)
+                                      .version()
                                       .u64(1)
                                       .i32(20)
                                       .u64(1)
@@ -68,6 +71,28 @@ TEST(VeskState, OneBindingAdds36Bytes) {
     EXPECT_EQ(bytes(chunk), bytes(expected.chunk));
 }
 
+// The count field says how many values follow it: the values run from behind it to the scale, the
+// chunk's last field, whatever the map holds.
+TEST(VeskState, CountFieldEqualsTheValuesWritten) {
+    for (int bindings : {0, 1, 3}) {
+        SCOPED_TRACE(bindings);
+        RecordingVesk v;
+        for (int b = 0; b < bindings; ++b) v.learn(b, 20 + b);
+        iplug::ByteChunk chunk;
+        ASSERT_TRUE(v.SerializeState(chunk));
+        std::int32_t version = 0;
+        int pos = chunk.Get(&version, 0);
+        EXPECT_EQ(version, StateChunkFormat::kVersion);
+        pos = mapper_serializer::unserialize(v.ccMediator.mapper, chunk, pos);
+        double count = 0.0;
+        pos = chunk.Get(&count, pos);
+        ASSERT_GT(pos, 0);
+        const int valuesWritten = (chunk.Size() - pos - static_cast<int>(sizeof(double))) / sizeof(double);
+        EXPECT_EQ(count, valuesWritten);
+        EXPECT_EQ(count, v.NParams());
+    }
+}
+
 TEST(VeskState, RoundTripFromAnyStartRestoresEverythingAndSavesTheSameBytes) {
     RecordingVesk v;
     v.learn(Vesk::ParamMix, 7);
@@ -75,7 +100,7 @@ TEST(VeskState, RoundTripFromAnyStartRestoresEverythingAndSavesTheSameBytes) {
     v.learn(Vesk::ParamFltHz, 100);
     v.menu(kMsgTagMidiCCInvert, Vesk::ParamFltHz);
     setAll(v, kOthers);
-    v.uiScale = 2.0f;
+    v.storeUIScale(2.0f);
     iplug::ByteChunk saved;
     const std::int32_t prefix = 0x12345678; // what the container put in front
     saved.Put(&prefix);
@@ -85,9 +110,9 @@ TEST(VeskState, RoundTripFromAnyStartRestoresEverythingAndSavesTheSameBytes) {
     EXPECT_EQ(fresh.UnserializeState(saved, 4), saved.Size());
     EXPECT_EQ(values(fresh), kOthers);
     EXPECT_EQ(fresh.ccMediator.mapper.ccMap(), v.ccMediator.mapper.ccMap());
-    EXPECT_EQ(fresh.uiScale, 2.0f);
-    EXPECT_TRUE(fresh.uiScalePending);
-    EXPECT_TRUE(fresh.uiRefreshPending);
+    EXPECT_EQ(fresh.getUIScale(), 2.0f);
+    EXPECT_TRUE(fresh.isUIScalePending());
+    EXPECT_TRUE(fresh.isUIRefreshPending());
     EXPECT_EQ(fresh.reports(iplug::kPresetRecall), 15);
 
     iplug::ByteChunk again;
@@ -117,7 +142,7 @@ const Mapper::CCMap kOneMap = {{20, {{3, 20, 0.0, 1.0}}}};
 
 ChunkBuilder head(const Mapper::CCMap& map = kOneMap) {
     ChunkBuilder b;
-    b.i32(0x00010108).u64(map.size());
+    b.version().u64(map.size());
     for (const auto& [cc, list] : map) {
         b.i32(cc).u64(list.size());
         for (const Mapping& m : list) b.mapping(m.param, m.cc, m.min, m.max);
@@ -143,18 +168,11 @@ std::vector<double> twenty() {
 const std::vector<Case>& cases() {
     static const std::vector<Case> all = {
         {"empty chunk", [] { return ChunkBuilder{}; }, failed, kOldMap, kOthers, 15, 1.0f, {"version 0.0.0"}},
-        {"only the version",
-         [] { return ChunkBuilder{}.i32(0x00010108); },
-         failed,
-         {},
-         kOthers,
-         15,
-         1.0f,
-         {}},
+        {"only the version", [] { return ChunkBuilder{}.version(); }, failed, {}, kOthers, 15, 1.0f, {}},
         {"ends inside the map block",
          [] {
              return ChunkBuilder{}
-                 .i32(0x00010108)
+                 .version()
                  .u64(2)
                  .i32(20)
                  .u64(1)
@@ -170,9 +188,7 @@ const std::vector<Case>& cases() {
          1.0f,
          {}},
         {"key count 2^40 in a short chunk",
-         [] {
-             return ChunkBuilder{}.i32(0x00010108).u64(1ull << 40).i32(20).u64(1).mapping(3, 20, 0.0, 1.0);
-         },
+         [] { return ChunkBuilder{}.version().u64(1ull << 40).i32(20).u64(1).mapping(3, 20, 0.0, 1.0); },
          failed,
          kOneMap,
          kOthers,
@@ -180,7 +196,7 @@ const std::vector<Case>& cases() {
          1.0f,
          {}},
         {"mapping count beyond the chunk",
-         [] { return ChunkBuilder{}.i32(0x00010108).u64(1).i32(20).u64(1000).mapping(3, 20, 0.0, 1.0); },
+         [] { return ChunkBuilder{}.version().u64(1).i32(20).u64(1000).mapping(3, 20, 0.0, 1.0); },
          failed,
          {},
          kOthers,
@@ -278,7 +294,7 @@ const std::vector<Case>& cases() {
         {"bad mappings dropped, neighbours kept",
          [] {
              return ChunkBuilder{}
-                 .i32(0x00010108)
+                 .version()
                  .u64(1)
                  .i32(20)
                  .u64(4)
@@ -299,7 +315,7 @@ const std::vector<Case>& cases() {
         {"a controller twice: the second list replaces the first",
          [] {
              return ChunkBuilder{}
-                 .i32(0x00010108)
+                 .version()
                  .u64(2)
                  .i32(20)
                  .u64(1)
@@ -394,8 +410,8 @@ TEST(VeskState, DamagedAndUnusualChunks) {
         setAll(v, kOthers);
         v.learn(1, 60);
         setParam(v, 1, kOthers[1]);
-        v.uiScale = 3.5f;
-        v.uiRefreshPending = false;
+        v.storeUIScale(3.5f);
+        v.PollUIRefresh();
         v.events.clear();
         const ChunkBuilder b = c.chunk();
         LogCapture log;
@@ -403,9 +419,9 @@ TEST(VeskState, DamagedAndUnusualChunks) {
         EXPECT_EQ(v.ccMediator.mapper.ccMap(), c.map);
         EXPECT_EQ(values(v), c.values);
         EXPECT_EQ(v.reports(iplug::kPresetRecall), c.reports);
-        EXPECT_EQ(v.uiScale, c.scale);
-        EXPECT_TRUE(v.uiScalePending);
-        EXPECT_TRUE(v.uiRefreshPending);
+        EXPECT_EQ(v.getUIScale(), c.scale);
+        EXPECT_TRUE(v.isUIScalePending());
+        EXPECT_TRUE(v.isUIRefreshPending());
         for (const std::string& r : c.records) EXPECT_EQ(log.count(r), 1) << r;
     }
 }

@@ -77,7 +77,7 @@ TEST_F(MapperSerializerTest, RoundTripRestoresTheMapAndEndsBehindTheBlock) {
                             {4000, {{0, 4000, 0.5, 0.5}}}};
     setMap(map);
     iplug::ByteChunk chunk;
-    const std::int32_t prefix = 0x00010108;
+    const std::int32_t prefix = 0x12345678;
     chunk.Put(&prefix); // data in front stays in front
     mapper_serializer::serialize(mapper, chunk);
     EXPECT_EQ(chunk.Size(), 4 + 8 + 5 * 12 + 6 * 24);

@@ -1,7 +1,8 @@
 // Helpers for the MIDI learn and state tests: a Vesk that records its hooks, test controls and chunk
-// building.
+// building (StateChunkBuilder.h).
 #pragma once
 
+#include "StateChunkBuilder.h"
 #include "framework/graphics/IGraphics.h"
 #include "plimo/midi_cc/CCMediator.h"
 #include "plugin/Vesk.h"
@@ -115,30 +116,6 @@ public:
     Vesk& plug;
     std::vector<ControlRecord> records; // outlive the controls
     iplug::igraphics::IGraphics graphics;
-};
-
-// Little-endian chunk building for state tests.
-struct ChunkBuilder {
-    iplug::ByteChunk chunk;
-    ChunkBuilder& i32(std::int32_t v) {
-        chunk.Put(&v);
-        return *this;
-    }
-    ChunkBuilder& u64(std::uint64_t v) {
-        chunk.Put(&v);
-        return *this;
-    }
-    ChunkBuilder& f64(double v) {
-        chunk.Put(&v);
-        return *this;
-    }
-    ChunkBuilder& mapping(std::int32_t param, std::int32_t cc, double min, double max) {
-        return i32(param).i32(cc).f64(min).f64(max);
-    }
-    ChunkBuilder& values(const std::vector<double>& vs) {
-        for (double v : vs) f64(v);
-        return *this;
-    }
 };
 
 } // namespace vesk_test

@@ -3,6 +3,7 @@
 #include "plog/Logger.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace vesk_test {
 
@@ -45,13 +46,15 @@ void emptyBlock(Vesk& v) { runBlock(v, Channels(2, std::vector<double>())); }
 
 Targets targetsOf(Vesk& v) {
     emptyBlock(v);
-    const auto& s = VeskTestAccess::settings(v);
-    return {VeskTestAccess::aPre(v).to(),
-            VeskTestAccess::aPost(v).to(),
-            VeskTestAccess::aExtra(v).to(),
-            VeskTestAccess::dryGain(v).to(),
-            VeskTestAccess::wetGain(v).to(),
-            VeskTestAccess::filterMix(v).to(),
+    const AudioChain& chain = v.audioChain();
+    const auto& s = chain.blockSettings();
+    using R = AudioChain::RampId;
+    return {chain.ramp(R::APre).to(),
+            chain.ramp(R::APost).to(),
+            chain.ramp(R::AExtra).to(),
+            chain.ramp(R::DryGain).to(),
+            chain.ramp(R::WetGain).to(),
+            chain.ramp(R::FilterMix).to(),
             s.order,
             s.compStagesX2,
             s.debrick,
@@ -60,6 +63,15 @@ Targets targetsOf(Vesk& v) {
             s.filterMode,
             s.cutoff,
             s.resonance};
+}
+
+void restoreUIScale(Vesk& v, float scale) {
+    iplug::ByteChunk chunk;
+    v.SerializeState(chunk);
+    // the scale is the chunk's last field
+    const double wide = scale;
+    std::memcpy(chunk.GetData() + chunk.Size() - sizeof(double), &wide, sizeof(double));
+    v.UnserializeState(chunk, 0);
 }
 
 LogCapture::LogCapture() { plog::init<0>(plog::debug, this); }

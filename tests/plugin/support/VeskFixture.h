@@ -9,31 +9,6 @@
 #include <string>
 #include <vector>
 
-// The private state of an instance, for the tests that look inside the audio path (audio-side fields:
-// read them between blocks, on the thread that runs them).
-struct VeskTestAccess {
-    static std::uint64_t instanceNumber(const Vesk& v) { return v.instanceNumber; }
-    static auto& blockCounter(Vesk& v) { return v.blockCounter; }
-    static auto& hostInfo(Vesk& v) { return v.hostInfo; }
-    static auto* createEditorGraphics(Vesk& v) { return v.createEditorGraphics(); }
-    static const auto& settings(Vesk& v) { return v.settings; }
-    static double sampleRate(const Vesk& v) { return v.sampleRate; }
-    static auto& aPre(Vesk& v) { return v.aPre; }
-    static auto& aPost(Vesk& v) { return v.aPost; }
-    static auto& aExtra(Vesk& v) { return v.aExtra; }
-    static auto& dryGain(Vesk& v) { return v.dryGain; }
-    static auto& wetGain(Vesk& v) { return v.wetGain; }
-    static auto& filterMix(Vesk& v) { return v.filterMix; }
-    static auto& stageMemory(Vesk& v) { return v.stageMemory; }
-    static bool declickPending(const Vesk& v) { return v.declickPending; }
-    static auto& filters(Vesk& v) { return v.filters; }
-    static auto& dcBlocker(Vesk& v) { return v.dcBlocker; }
-    static const auto& outputClipper(Vesk& v) { return v.outputClipper; }
-    static auto& scratchBuffers(Vesk& v) { return v.scratchBuffers; }
-    static auto& wetBuffer(Vesk& v) { return v.wetBuffer; }
-    static auto& filterScratch(Vesk& v) { return v.filterScratch; }
-};
-
 namespace vesk_test {
 
 using Channels = std::vector<std::vector<double>>;
@@ -50,6 +25,10 @@ void setWetOnly(Vesk& v);
 
 // A block without samples: the audio path reads the parameter values and carries out a restart.
 void emptyBlock(Vesk& v);
+
+// Restores the instance's own state with the editor scale changed to scale, as a host's restore does:
+// the scale waits for the editor.
+void restoreUIScale(Vesk& v, float scale);
 
 // The targets and settings the audio path takes from the parameter values, read by an empty block.
 struct Targets {
