@@ -19,6 +19,14 @@ void IVDragControlBase::BoundsChanged() {
     SetDirty();
 }
 
+void IVDragControlBase::PaintControl(IDrawBackend& g) {
+    const float blend = GetBlend();
+    g.FillRect(mStyle.GetColor(kBG), mRECT, blend);
+    DrawLabel(g, blend);
+    PaintWidget(g);
+    DrawValue(g, valueDisplay(), mValueMouseOver, blend);
+}
+
 void IVDragControlBase::OnMouseDown(float x, float y, const IMouseMod& mod) {
     if (mValueIsEditable && mStyle.showValue && mValueBounds.Contains(x, y)) {
         PromptUserInput(mValueBounds, mStyle.valueText);

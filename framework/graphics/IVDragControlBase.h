@@ -14,6 +14,8 @@ public:
                       bool valueIsEditable, bool valueInWidget, EDirection direction, double gearing);
 
     void BoundsChanged() override;
+    // Background, label, widget, then the value text.
+    void PaintControl(IDrawBackend& g) override;
     void OnMouseDown(float x, float y, const IMouseMod& mod) override;
     void OnMouseOver(float x, float y, const IMouseMod& mod) override;
     void OnMouseOut() override;
@@ -21,6 +23,9 @@ public:
     bool GetValueMouseOver() const { return mValueMouseOver; }
 
 protected:
+    // The value text as shown.
+    virtual std::string valueDisplay() const { return GetValueText(); }
+
     bool mValueIsEditable;
     bool mValueMouseOver = false;
 };

@@ -21,14 +21,6 @@ std::string IVKnobControl::valueDisplay() const {
     return text;
 }
 
-void IVKnobControl::PaintControl(IDrawBackend& g) {
-    const float blend = GetBlend();
-    g.FillRect(mStyle.GetColor(kBG), mRECT, blend);
-    DrawLabel(g, blend);
-    PaintWidget(g);
-    DrawValue(g, valueDisplay(), mValueMouseOver, blend);
-}
-
 void IVKnobControl::PaintWidget(IDrawBackend& g) {
     const float blend = GetBlend();
     const float r = std::min(mWidgetBounds.W(), mWidgetBounds.H()) * 0.5f - 2.f;

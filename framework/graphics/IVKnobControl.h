@@ -14,12 +14,11 @@ public:
                   float a2 = 135.f, float aAnchor = -135.f, EDirection direction = EDirection::Vertical,
                   double gearing = 4.0);
 
-    void PaintControl(IDrawBackend& g) override;
     void PaintWidget(IDrawBackend& g) override;
 
 protected:
     // The value text with the parameter's unit, if it has one.
-    std::string valueDisplay() const;
+    std::string valueDisplay() const override;
 
     float mAngle1, mAngle2, mAnchorAngle;
 };

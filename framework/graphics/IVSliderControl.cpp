@@ -37,14 +37,6 @@ float IVSliderControl::GetDragLength() const {
     return mDirection == EDirection::Vertical ? t.H() : t.W();
 }
 
-void IVSliderControl::PaintControl(IDrawBackend& g) {
-    const float blend = GetBlend();
-    g.FillRect(mStyle.GetColor(kBG), mRECT, blend);
-    DrawLabel(g, blend);
-    PaintWidget(g);
-    DrawValue(g, GetValueText(), mValueMouseOver, blend);
-}
-
 void IVSliderControl::PaintWidget(IDrawBackend& g) {
     const float blend = GetBlend();
     const IRECT track = GetTrackBounds();

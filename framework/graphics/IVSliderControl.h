@@ -21,7 +21,6 @@ public:
     // The track's rectangle for the current bounds.
     IRECT GetTrackBounds() const;
 
-    void PaintControl(IDrawBackend& g) override;
     void PaintWidget(IDrawBackend& g) override;
 
 protected:
