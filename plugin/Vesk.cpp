@@ -34,13 +34,6 @@ iplug::Config makeConfig() {
     c.plugHasUI = true;
     c.plugWidth = kEditorWidth;
     c.plugHeight = kEditorHeight;
-    c.plugMinWidth = 206;
-    c.plugMaxWidth = 1860;
-    c.plugMinHeight = 56;
-    c.plugMaxHeight = 510;
-    c.plugHostResize = false;
-    c.bundleID = "";
-    c.appGroupID = "";
     return c;
 }
 

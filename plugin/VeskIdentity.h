@@ -17,8 +17,6 @@ struct VeskIdentity {
     // 0xMMMMmmpp, the configuration's and the state chunk's version.
     static constexpr std::int32_t kVersion = (kVersionMajor << 16) | (kVersionMinor << 8) | kVersionPatch;
     static constexpr const char* kVersionString = "1.1.8";
-    // VST 2.4 reports the version as a decimal number.
-    static constexpr std::int32_t kVst2Version = kVersionMajor * 10000 + kVersionMinor * 100 + kVersionPatch;
 
     // Four-character codes of the maker and the plug-in.
     static constexpr const char kMfrCode[5] = "PlmA";
@@ -28,8 +26,6 @@ struct VeskIdentity {
     static constexpr std::uint32_t kVst3ClassId[4] = {0x0DE7AEF2, 0xDE004E4F, 0x506C6D41, 0x5665736B};
     static constexpr const char* kVst3Category = "Fx";
     static constexpr const char* kClapId = "io.PlimoAudio.Vesk";
-    // The VST 2.4 unique identifier is the plug-in code.
-    static constexpr const char* kVst2UniqueId = kPluginCode;
 };
 
 namespace vesk_identity_check {

@@ -29,13 +29,6 @@ struct Config {
     bool plugHasUI = false;
     int plugWidth = 0;
     int plugHeight = 0;
-    int plugMinWidth = 0;
-    int plugMaxWidth = 0;
-    int plugMinHeight = 0;
-    int plugMaxHeight = 0;
-    bool plugHostResize = false;
-    const char* bundleID = "";
-    const char* appGroupID = "";
 
     // One supported channel configuration.
     struct ChannelIO {

@@ -20,8 +20,6 @@ IPluginBase::IPluginBase(const Config& config)
       mPluginName(str(config.pluginName)),
       mProductName(str(config.productName)),
       mMfrName(str(config.mfrName)),
-      mBundleID(str(config.bundleID)),
-      mAppGroupID(str(config.appGroupID)),
       mVersion(config.vendorVersion),
       mUniqueID(config.uniqueID),
       mMfrID(config.mfrID),
@@ -35,11 +33,6 @@ IPluginBase::IPluginBase(const Config& config)
       mHasUI(config.plugHasUI),
       mEditorWidth(config.plugWidth),
       mEditorHeight(config.plugHeight),
-      mMinWidth(config.plugMinWidth),
-      mMaxWidth(config.plugMaxWidth),
-      mMinHeight(config.plugMinHeight),
-      mMaxHeight(config.plugMaxHeight),
-      mHostResize(config.plugHostResize),
       mChannelIO(Config::ParseChannelIO(config.channelIOStr)) {
     if (mChannelIO.empty()) {
         PLOGE << "bad channel I/O string: \"" << str(config.channelIOStr) << "\"";

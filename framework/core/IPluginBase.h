@@ -20,8 +20,6 @@ public:
     const char* GetPluginName() const { return mPluginName.c_str(); }
     const char* GetProductName() const { return mProductName.c_str(); }
     const char* GetMfrName() const { return mMfrName.c_str(); }
-    const char* GetBundleID() const { return mBundleID.c_str(); }
-    const char* GetAppGroupID() const { return mAppGroupID.c_str(); }
     // The packed version 0xMMMMmmpp.
     int GetPluginVersion() const { return mVersion; }
     // "major.minor.patch", e.g. "1.1.8".
@@ -43,11 +41,6 @@ public:
     bool HasUI() const { return mHasUI; }
     int GetEditorWidth() const { return mEditorWidth; }
     int GetEditorHeight() const { return mEditorHeight; }
-    int GetMinWidth() const { return mMinWidth; }
-    int GetMaxWidth() const { return mMaxWidth; }
-    int GetMinHeight() const { return mMinHeight; }
-    int GetMaxHeight() const { return mMaxHeight; }
-    bool GetHostResize() const { return mHostResize; }
 
     // The supported channel configurations, parsed from the configuration's channel I/O string.
     const std::vector<Config::ChannelIO>& GetChannelIO() const { return mChannelIO; }
@@ -71,8 +64,6 @@ private:
     std::string mPluginName;
     std::string mProductName;
     std::string mMfrName;
-    std::string mBundleID;
-    std::string mAppGroupID;
     int mVersion = 0;
     int mUniqueID = 0;
     int mMfrID = 0;
@@ -86,11 +77,6 @@ private:
     bool mHasUI = false;
     int mEditorWidth = 0;
     int mEditorHeight = 0;
-    int mMinWidth = 0;
-    int mMaxWidth = 0;
-    int mMinHeight = 0;
-    int mMaxHeight = 0;
-    bool mHostResize = false;
     std::vector<Config::ChannelIO> mChannelIO;
 };
 

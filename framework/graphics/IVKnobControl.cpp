@@ -9,36 +9,16 @@ namespace iplug::igraphics {
 IVKnobControl::IVKnobControl(const IRECT& bounds, int paramIdx, const std::string& label,
                              const IVStyle& style, bool valueIsEditable, bool valueInWidget, float a1,
                              float a2, float aAnchor, EDirection direction, double gearing)
-    : IKnobControlBase(bounds, paramIdx, direction, gearing),
-      IVectorBase(style, label, false, valueInWidget),
+    : IVDragControlBase(bounds, paramIdx, label, style, valueIsEditable, valueInWidget, direction, gearing),
       mAngle1(a1),
       mAngle2(a2),
-      mAnchorAngle(aAnchor),
-      mValueIsEditable(valueIsEditable) {
-    SetHideCursorOnDrag(style.hideCursor);
-    MakeRects(mRECT);
-}
-
-void IVKnobControl::BoundsChanged() {
-    MakeRects(mRECT);
-    SetTargetRECT(mRECT);
-    SetMouseIsOver(false);
-    SetDirty();
-}
+      mAnchorAngle(aAnchor) {}
 
 std::string IVKnobControl::valueDisplay() const {
     std::string text = GetValueText();
     if (const IParam* p = GetParam(); p && *p->GetLabel() && !text.empty())
         text += std::string(" ") + p->GetLabel();
     return text;
-}
-
-void IVKnobControl::PaintControl(IDrawBackend& g) {
-    const float blend = GetBlend();
-    g.FillRect(mStyle.GetColor(kBG), mRECT, blend);
-    DrawLabel(g, blend);
-    PaintWidget(g);
-    DrawValue(g, valueDisplay(), mValueMouseOver, blend);
 }
 
 void IVKnobControl::PaintWidget(IDrawBackend& g) {
@@ -51,27 +31,6 @@ void IVKnobControl::PaintWidget(IDrawBackend& g) {
         g.DrawArc(mStyle.GetColor(kX1), cx, cy, r, std::min(a, mAnchorAngle), std::max(a, mAnchorAngle),
                   blend, 2.f);
     g.DrawRadialLine(mStyle.GetColor(kFR), cx, cy, a, 0.f, r, blend, 2.f);
-}
-
-void IVKnobControl::OnMouseDown(float x, float y, const IMouseMod& mod) {
-    if (mValueIsEditable && mStyle.showValue && mValueBounds.Contains(x, y)) {
-        PromptUserInput(mValueBounds, mStyle.valueText);
-        return;
-    }
-    IKnobControlBase::OnMouseDown(x, y, mod);
-}
-
-void IVKnobControl::OnMouseOver(float x, float y, const IMouseMod& mod) {
-    const bool over = mValueIsEditable && mValueBounds.Contains(x, y);
-    if (over != mValueMouseOver) SetDirty();
-    mValueMouseOver = over;
-    IKnobControlBase::OnMouseOver(x, y, mod);
-}
-
-void IVKnobControl::OnMouseOut() {
-    if (mValueMouseOver) SetDirty();
-    mValueMouseOver = false;
-    IKnobControlBase::OnMouseOut();
 }
 
 } // namespace iplug::igraphics

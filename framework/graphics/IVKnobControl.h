@@ -1,12 +1,11 @@
 // The framework's vector knob: label above, value below, a rotary widget between them.
 #pragma once
 
-#include "framework/graphics/IKnobControlBase.h"
-#include "framework/graphics/IVectorBase.h"
+#include "framework/graphics/IVDragControlBase.h"
 
 namespace iplug::igraphics {
 
-class IVKnobControl : public IKnobControlBase, public IVectorBase {
+class IVKnobControl : public IVDragControlBase {
 public:
     // Angles in degrees, 0 up, clockwise: the travel runs from a1 to a2, the value arc from aAnchor.
     // With valueIsEditable a click on the value text opens a text entry for the parameter.
@@ -15,22 +14,13 @@ public:
                   float a2 = 135.f, float aAnchor = -135.f, EDirection direction = EDirection::Vertical,
                   double gearing = 4.0);
 
-    void BoundsChanged() override;
-    void PaintControl(IDrawBackend& g) override;
     void PaintWidget(IDrawBackend& g) override;
-    void OnMouseDown(float x, float y, const IMouseMod& mod) override;
-    void OnMouseOver(float x, float y, const IMouseMod& mod) override;
-    void OnMouseOut() override;
-
-    bool GetValueMouseOver() const { return mValueMouseOver; }
 
 protected:
     // The value text with the parameter's unit, if it has one.
-    std::string valueDisplay() const;
+    std::string valueDisplay() const override;
 
     float mAngle1, mAngle2, mAnchorAngle;
-    bool mValueIsEditable;
-    bool mValueMouseOver = false;
 };
 
 } // namespace iplug::igraphics

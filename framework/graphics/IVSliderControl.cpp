@@ -12,14 +12,9 @@ float nonNegative(float v) { return std::isfinite(v) ? std::max(v, 0.f) : 0.f; }
 IVSliderControl::IVSliderControl(const IRECT& bounds, int paramIdx, const std::string& label,
                                  const IVStyle& style, bool valueIsEditable, EDirection direction,
                                  double gearing, float handleSize, float trackSize)
-    : IKnobControlBase(bounds, paramIdx, direction, gearing),
-      IVectorBase(style, label, false, false),
-      mValueIsEditable(valueIsEditable),
+    : IVDragControlBase(bounds, paramIdx, label, style, valueIsEditable, false, direction, gearing),
       mHandleSize(nonNegative(handleSize)),
-      mTrackSize(nonNegative(trackSize)) {
-    SetHideCursorOnDrag(style.hideCursor);
-    MakeRects(mRECT);
-}
+      mTrackSize(nonNegative(trackSize)) {}
 
 void IVSliderControl::SetTrackEndInsets(float start, float end) {
     mTrackStartInset = nonNegative(start);
@@ -40,21 +35,6 @@ IRECT IVSliderControl::GetTrackBounds() const {
 float IVSliderControl::GetDragLength() const {
     const IRECT t = GetTrackBounds();
     return mDirection == EDirection::Vertical ? t.H() : t.W();
-}
-
-void IVSliderControl::BoundsChanged() {
-    MakeRects(mRECT);
-    SetTargetRECT(mRECT);
-    SetMouseIsOver(false);
-    SetDirty();
-}
-
-void IVSliderControl::PaintControl(IDrawBackend& g) {
-    const float blend = GetBlend();
-    g.FillRect(mStyle.GetColor(kBG), mRECT, blend);
-    DrawLabel(g, blend);
-    PaintWidget(g);
-    DrawValue(g, GetValueText(), mValueMouseOver, blend);
 }
 
 void IVSliderControl::PaintWidget(IDrawBackend& g) {
@@ -80,27 +60,6 @@ void IVSliderControl::PaintWidget(IDrawBackend& g) {
         g.FillRect(GetMouseIsOver() ? mStyle.GetColor(kHL) : mStyle.GetColor(kFG), handle, blend);
         DrawFrame(g, handle, blend);
     }
-}
-
-void IVSliderControl::OnMouseDown(float x, float y, const IMouseMod& mod) {
-    if (mValueIsEditable && mStyle.showValue && mValueBounds.Contains(x, y)) {
-        PromptUserInput(mValueBounds, mStyle.valueText);
-        return;
-    }
-    IKnobControlBase::OnMouseDown(x, y, mod);
-}
-
-void IVSliderControl::OnMouseOver(float x, float y, const IMouseMod& mod) {
-    const bool over = mValueIsEditable && mValueBounds.Contains(x, y);
-    if (over != mValueMouseOver) SetDirty();
-    mValueMouseOver = over;
-    IKnobControlBase::OnMouseOver(x, y, mod);
-}
-
-void IVSliderControl::OnMouseOut() {
-    if (mValueMouseOver) SetDirty();
-    mValueMouseOver = false;
-    IKnobControlBase::OnMouseOut();
 }
 
 } // namespace iplug::igraphics

@@ -1,8 +1,7 @@
 // The framework's vector slider, vertical or horizontal: a track with the value filled from its start.
 #pragma once
 
-#include "framework/graphics/IKnobControlBase.h"
-#include "framework/graphics/IVectorBase.h"
+#include "framework/graphics/IVDragControlBase.h"
 
 namespace iplug::igraphics {
 
@@ -10,7 +9,7 @@ namespace iplug::igraphics {
 // (start: where the value is 0, the bottom or the left), and is twice the track size across. A drag
 // over the whole track moves the value by 1/gearing of its range. A handle of handleSize (0: none)
 // sits at the value.
-class IVSliderControl : public IKnobControlBase, public IVectorBase {
+class IVSliderControl : public IVDragControlBase {
 public:
     IVSliderControl(const IRECT& bounds, int paramIdx, const std::string& label, const IVStyle& style,
                     bool valueIsEditable = false, EDirection direction = EDirection::Vertical,
@@ -22,23 +21,16 @@ public:
     // The track's rectangle for the current bounds.
     IRECT GetTrackBounds() const;
 
-    void BoundsChanged() override;
-    void PaintControl(IDrawBackend& g) override;
     void PaintWidget(IDrawBackend& g) override;
-    void OnMouseDown(float x, float y, const IMouseMod& mod) override;
-    void OnMouseOver(float x, float y, const IMouseMod& mod) override;
-    void OnMouseOut() override;
 
 protected:
     float GetDragLength() const override;
 
 private:
-    bool mValueIsEditable;
     float mHandleSize;
     float mTrackSize;
     float mTrackStartInset = 0.f;
     float mTrackEndInset = 0.f;
-    bool mValueMouseOver = false;
 };
 
 } // namespace iplug::igraphics

@@ -145,52 +145,49 @@ void Mapper::setLearningForParam(int param, IControllable* target) {
           << "learning param " << param;
 }
 
-void Mapper::invertRangeForListeningParam() {
+template <typename Change> void Mapper::changeListeningMapping(Change change) {
     std::lock_guard lock(mutex_);
     foldCompletedLearn(Locked{});
     const int listening = listeningParam();
     Mapping* m = findMappingForPId(Locked{}, listening);
     if (!m) return;
-    PLOGD << "Midi CC Mapper: "
-          << " param " << listening << " invert range";
-    std::swap(m->min, m->max);
+    change(*m, listening);
     publish(Locked{}, ccMap_);
+}
+
+void Mapper::invertRangeForListeningParam() {
+    changeListeningMapping([](Mapping& m, int listening) {
+        PLOGD << "Midi CC Mapper: "
+              << " param " << listening << " invert range";
+        std::swap(m.min, m.max);
+    });
+}
+
+std::optional<double> Mapper::boundValue(double value) {
+    if (std::isnan(value)) {
+        PLOGW << "Midi CC Mapper Warning: "
+              << "refused value " << value;
+        return std::nullopt;
+    }
+    return std::clamp(value, 0.0, 1.0);
 }
 
 void Mapper::setMinForListeningParam(double value) {
-    if (std::isnan(value)) {
-        PLOGW << "Midi CC Mapper Warning: "
-              << "refused value " << value;
-        return;
-    }
-    value = std::clamp(value, 0.0, 1.0);
-    std::lock_guard lock(mutex_);
-    foldCompletedLearn(Locked{});
-    const int listening = listeningParam();
-    Mapping* m = findMappingForPId(Locked{}, listening);
-    if (!m) return;
-    PLOGD << "Midi CC Mapper: "
-          << " param " << listening << " set min " << value;
-    m->min = value;
-    publish(Locked{}, ccMap_);
+    if (const auto v = boundValue(value))
+        changeListeningMapping([&](Mapping& m, int listening) {
+            PLOGD << "Midi CC Mapper: "
+                  << " param " << listening << " set min " << *v;
+            m.min = *v;
+        });
 }
 
 void Mapper::setMaxForListeningParam(double value) {
-    if (std::isnan(value)) {
-        PLOGW << "Midi CC Mapper Warning: "
-              << "refused value " << value;
-        return;
-    }
-    value = std::clamp(value, 0.0, 1.0);
-    std::lock_guard lock(mutex_);
-    foldCompletedLearn(Locked{});
-    const int listening = listeningParam();
-    Mapping* m = findMappingForPId(Locked{}, listening);
-    if (!m) return;
-    PLOGD << "Midi CC Mapper: "
-          << " param " << listening << " set max " << value;
-    m->max = value;
-    publish(Locked{}, ccMap_);
+    if (const auto v = boundValue(value))
+        changeListeningMapping([&](Mapping& m, int listening) {
+            PLOGD << "Midi CC Mapper: "
+                  << " param " << listening << " set max " << *v;
+            m.max = *v;
+        });
 }
 
 void Mapper::replaceMap(CCMap map) {

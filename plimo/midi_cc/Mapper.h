@@ -111,6 +111,11 @@ private:
     bool clearMappingForParam(Locked, int param);
     void addMapping(Locked, int cc, int param);
     Mapping* findMappingForPId(Locked, int param);
+    // Calls change(mapping, listening) for the listening parameter's first mapping, if it has one, and
+    // hands the table over. The caller's lambda writes the debug record, so it names the caller.
+    template <typename Change> void changeListeningMapping(Change change);
+    // A range end within 0..1; none, with a warning, for not-a-number.
+    static std::optional<double> boundValue(double value);
     bool foldCompletedLearn(Locked);
     // Replaces the learn word by make(word) once no completed learn is left to fold.
     template <typename Make> void changeLearnWord(Locked, Make make);

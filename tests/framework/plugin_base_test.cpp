@@ -29,14 +29,7 @@ Config makeConfig(const char* channelIO = "1-1 2-2") {
                   0,
                   true,
                   620,
-                  170,
-                  206,
-                  1860,
-                  56,
-                  510,
-                  false,
-                  "",
-                  ""};
+                  170};
 }
 
 // Records every hook the framework calls, in order.
@@ -92,7 +85,7 @@ TEST(PluginBase, KeepsTheConfigurationAndCreatesTheParameters) {
     EXPECT_TRUE(plug.DoesStateChunks());
     EXPECT_TRUE(plug.HasUI());
     EXPECT_EQ(plug.GetEditorWidth(), 620);
-    EXPECT_EQ(plug.GetMaxHeight(), 510);
+    EXPECT_EQ(plug.GetEditorHeight(), 170);
     EXPECT_EQ(plug.NChannelIO(), 2);
     EXPECT_EQ(plug.MaxNChannels(kInput), 2);
     EXPECT_EQ(plug.MaxNChannels(kOutput), 2);

@@ -28,7 +28,7 @@ const char* const kClassId = reinterpret_cast<const char*>(kClassIdBytes);
 class Vst3Module : public ::testing::Test {
 protected:
     void SetUp() override {
-        handle = dlopen(VESK_VST3_BUNDLE, RTLD_NOW | RTLD_LOCAL);
+        handle = dlopen(VESK_VST3_MODULE, RTLD_NOW | RTLD_LOCAL);
         ASSERT_NE(handle, nullptr) << dlerror();
         auto entry = reinterpret_cast<ModuleEntryProc>(dlsym(handle, "ModuleEntry"));
         ASSERT_NE(entry, nullptr);

@@ -86,7 +86,7 @@ private:
 
 // The editor's font registry lives as long as the module; a host that unloads the module loses it. The
 // tests keep the module loaded so the leak checker sees what the view itself leaves behind.
-const bool moduleKeptLoaded = dlopen(VESK_VST3_BUNDLE, RTLD_NOW | RTLD_LOCAL) != nullptr;
+const bool moduleKeptLoaded = dlopen(VESK_VST3_MODULE, RTLD_NOW | RTLD_LOCAL) != nullptr;
 
 struct Vst3View : ::testing::Test {
     void SetUp() override {

@@ -48,11 +48,6 @@ TEST(VeskLifecycle, ConfigurationRecord) {
     EXPECT_TRUE(v.HasUI());
     EXPECT_EQ(v.GetEditorWidth(), 620);
     EXPECT_EQ(v.GetEditorHeight(), 170);
-    EXPECT_EQ(v.GetMinWidth(), 206);
-    EXPECT_EQ(v.GetMaxWidth(), 1860);
-    EXPECT_EQ(v.GetMinHeight(), 56);
-    EXPECT_EQ(v.GetMaxHeight(), 510);
-    EXPECT_FALSE(v.GetHostResize());
 }
 
 TEST(VeskLifecycle, ConstructionValues) {

@@ -18,7 +18,7 @@ constexpr unsigned char kClassIdBytes[16] = {0x0D, 0xE7, 0xAE, 0xF2, 0xDE, 0x00,
 }
 
 LoadedModule::LoadedModule() {
-    handle_ = dlopen(VESK_VST3_BUNDLE, RTLD_NOW | RTLD_LOCAL);
+    handle_ = dlopen(VESK_VST3_MODULE, RTLD_NOW | RTLD_LOCAL);
     if (!handle_) {
         ADD_FAILURE() << dlerror();
         return;
