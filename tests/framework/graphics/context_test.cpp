@@ -213,6 +213,24 @@ TEST_F(Context, MouseGoesToTheTopmostControlAndDragsAreGeared) {
     EXPECT_EQ(probe->events.size(), 2u);
 }
 
+// A host hands the editor's own edits back (VST3 in the next block): an older value arriving mid-drag
+// does not make the control the mouse holds jump back.
+TEST_F(Context, TheControlTheMouseHoldsKeepsTheUsersValue) {
+    delegate.GetParam(0)->Set(0.0);
+    auto* slider = attach<IVSliderControl>(IRECT(0, 0, 20, 200), 0, "",
+                                           IVStyle().WithShowLabel(false).WithShowValue(false), false,
+                                           EDirection::Vertical, 2.0, 0.f, 3.f);
+    g.OnMouseDown(10, 100, {true});
+    g.OnMouseDrag(10, 50, 0, -50, {true});
+    slider->SetValueFromDelegate(0.0);
+    EXPECT_NEAR(slider->GetValue(), 0.125, 1e-9);
+    g.OnMouseDrag(10, 0, 0, -50, {true});
+    EXPECT_NEAR(slider->GetValue(), 0.25, 1e-9);
+    g.OnMouseUp(10, 0, {true});
+    slider->SetValueFromDelegate(0.9);
+    EXPECT_EQ(slider->GetValue(), 0.9);
+}
+
 TEST_F(Context, CornerResizerScalesAndRaisesTheDraggingFlag) {
     auto* p = attach<Probe>(IRECT(600, 150, 620, 170)); // under the resizer, which is hit first
     EXPECT_TRUE(
