@@ -78,6 +78,10 @@ IPlugVST2::IPlugVST2(const InstanceInfo& info, const Config& config)
     mAEffect.version = Vst2Version(config.vendorVersion);
     mNumInputs = MaxNChannels(kInput);
     mNumOutputs = MaxNChannels(kOutput);
+    // the idle tick runs on the same seam as in the other formats, served from the host's calls
+    auto runLoop = std::make_unique<Vst2IdleRunLoop>();
+    mIdleRunLoop = runLoop.get();
+    AttachRunLoop(std::move(runLoop));
 }
 
 int IPlugVST2::Vst2Version(int packedVersion) {
@@ -109,29 +113,29 @@ void IPlugVST2::SendHostEdit(HostEditKind kind, int paramIdx, double normalizedV
     }
 }
 
-bool IPlugVST2::tryUse() {
-    std::thread::id none;
-    return mUser.compare_exchange_strong(none, std::this_thread::get_id());
-}
-
-IPlugVST2::Use IPlugVST2::use() {
+IPlugVST2::InUse::InUse(IPlugVST2& plug, Mode mode) : mPlug(plug) {
     const std::thread::id me = std::this_thread::get_id();
-    for (std::thread::id none; !mUser.compare_exchange_weak(none, me); none = std::thread::id()) {
-        if (none == me) return Use::Reentered;
+    for (std::thread::id inside; !(mTaken = plug.mUser.compare_exchange_weak(inside, me));
+         inside = std::thread::id()) {
+        if (inside == me) {
+            mReentered = true;
+            return;
+        }
+        if (inside != std::thread::id() && mode == Mode::Try) return;
         std::this_thread::yield(); // another thread finishes its idle tick
     }
-    return Use::Taken;
+}
+
+IPlugVST2::InUse::~InUse() {
+    if (mTaken) mPlug.mUser.store(std::thread::id());
 }
 
 void IPlugVST2::idleTick() {
-    if (std::this_thread::get_id() != mIdleThread.load() || !tryUse()) return;
+    if (std::this_thread::get_id() != mIdleThread.load()) return;
+    const InUse use(*this, InUse::Mode::Try);
+    if (!use.Taken()) return;
+    mIdleRunLoop->Serve();
     serveEditor();
-    const auto now = std::chrono::steady_clock::now();
-    if (now - mLastIdle >= std::chrono::milliseconds(kIdleTickIntervalMs)) {
-        mLastIdle = now;
-        OnIdleTick();
-    }
-    unuse();
 }
 
 // --- entry points of the effect record ----------------------------------------------------------
@@ -142,9 +146,9 @@ VstIntPtr IPlugVST2::dispatcherProc(AEffect* effect, int opcode, int index, VstI
     if (!plug) return 0;
     if (opcode == effClose) {
         // the editor's controls go while the plug-in they show still exists
-        if (plug->use() == Use::Taken) {
-            plug->releaseEditor();
-            plug->unuse();
+        {
+            const InUse use(*plug, InUse::Mode::Wait);
+            if (use.Taken()) plug->releaseEditor();
         }
         delete plug;
         return 1;
@@ -296,7 +300,7 @@ VstIntPtr IPlugVST2::dispatch(int opcode, int index, VstIntPtr value, void* ptr,
 VstIntPtr IPlugVST2::editorRect(ERect** rect) {
     if (!rect) return 0;
     // a host may ask from inside the size-window callback: the window then has its new size
-    const Use how = use();
+    const InUse use(*this, InUse::Mode::Wait);
     const float scale = mEditorSession ? mEditorSession->SavedScale() : 1.f;
     int width = static_cast<int>(std::lround(mEditorWidth * scale));
     int height = static_cast<int>(std::lround(mEditorHeight * scale));
@@ -309,19 +313,17 @@ VstIntPtr IPlugVST2::editorRect(ERect** rect) {
     mEditorRect.left = 0;
     mEditorRect.bottom = static_cast<short>(std::min(height, kMax));
     mEditorRect.right = static_cast<short>(std::min(width, kMax));
-    if (how == Use::Taken) unuse();
     *rect = &mEditorRect;
     return 1;
 }
 
 VstIntPtr IPlugVST2::openEditor(void* parent) {
-    if (use() == Use::Reentered) {
+    const InUse use(*this, InUse::Mode::Wait);
+    if (use.Reentered()) {
         PLOGW << "editor: opening refused while the editor handles an event";
         return 0;
     }
-    const VstIntPtr opened = openEditorInUse(parent);
-    unuse();
-    return opened;
+    return openEditorInUse(parent);
 }
 
 VstIntPtr IPlugVST2::openEditorInUse(void* parent) {
@@ -335,9 +337,8 @@ VstIntPtr IPlugVST2::openEditorInUse(void* parent) {
         PLOGW << "editor: no X11 parent window; the editor stays closed";
         return 0;
     }
-    mEditorRunLoop = std::make_unique<Vst2IdleRunLoop>();
     igraphics::IGraphics* ui = GetEditorSession().Open();
-    mEditorWindow = igraphics::XcbWindow::Open(*ui, *mEditorRunLoop, static_cast<uint32_t>(parentId));
+    mEditorWindow = igraphics::XcbWindow::Open(*ui, *mIdleRunLoop, static_cast<uint32_t>(parentId));
     if (!mEditorWindow) {
         releaseEditor();
         return 0;
@@ -363,21 +364,19 @@ VstIntPtr IPlugVST2::openEditorInUse(void* parent) {
 }
 
 VstIntPtr IPlugVST2::closeEditor() {
-    const Use how = use();
+    const InUse use(*this, InUse::Mode::Wait);
     const bool open = mEditorWindow != nullptr;
     if (!open)
         PLOGW << "editor: closed while not open";
-    else if (how == Use::Reentered)
+    else if (use.Reentered())
         mCloseRequested = true; // the window is inside its event handling: it goes when that returns
     else
         releaseEditor();
-    if (how == Use::Taken) unuse();
     return open ? 1 : 0;
 }
 
 void IPlugVST2::serveEditor() {
-    if (!mEditorRunLoop) return;
-    mEditorRunLoop->Serve();
+    if (!mEditorWindow) return;
     if (mEditorLost || mCloseRequested) {
         releaseEditor();
         return;
@@ -393,7 +392,6 @@ void IPlugVST2::releaseEditor() {
     // the window lets go of the context before the session deletes it
     mEditorWindow.reset();
     if (mEditorSession) mEditorSession->Close();
-    mEditorRunLoop.reset();
     mEditorLost = false;
     mCloseRequested = false;
     mScaleRefused = false;
