@@ -9,7 +9,6 @@
 #include "framework/vst2/Vst2Interface.h"
 
 #include <atomic>
-#include <chrono>
 #include <memory>
 #include <thread>
 #include <vector>
