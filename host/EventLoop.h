@@ -2,49 +2,39 @@
 // GUI thread serves its own window, the plug-in's X connection and the plug-in's timers.
 #pragma once
 
+#include "framework/core/PollDispatcher.h"
+
+#include <algorithm>
 #include <chrono>
-#include <functional>
-#include <vector>
+#include <utility>
 
 namespace veskhost {
 
 // Single-threaded; callbacks may start and stop timers and watches, their own included.
 class EventLoop {
 public:
-    using TimerFunc = std::function<void()>;
-    using FdFunc = std::function<void(int fd)>;
+    using TimerFunc = iplug::HostRunLoop::TimerFunc;
+    using FdFunc = iplug::HostRunLoop::FdFunc;
 
     // Calls func every intervalMs (at least 1) until stopTimer; the timer's id (> 0), 0 when refused.
-    int startTimer(int intervalMs, TimerFunc func);
-    void stopTimer(int id); // unknown ids are ignored
+    int startTimer(int intervalMs, TimerFunc func) {
+        return core_.StartTimer(std::max(intervalMs, 1), std::move(func));
+    }
+    void stopTimer(int id) { core_.StopTimer(id); } // unknown ids are ignored
     // Calls func while fd is readable (or hung up), until unwatchFd; false for a bad descriptor.
-    bool watchFd(int fd, FdFunc func);
-    void unwatchFd(int fd); // unknown descriptors are ignored
+    bool watchFd(int fd, FdFunc func) { return core_.WatchFd(fd, std::move(func)); }
+    void unwatchFd(int fd) { core_.UnwatchFd(fd); } // unknown descriptors are ignored
 
     // Serves timers and watches until `until` or until stop() is called from a callback.
-    void runUntil(std::chrono::steady_clock::time_point until);
+    void runUntil(std::chrono::steady_clock::time_point until) { core_.RunUntil(until); }
     void runFor(std::chrono::milliseconds duration) { runUntil(std::chrono::steady_clock::now() + duration); }
-    void stop() { stopped_ = true; }
+    void stop() { core_.Stop(); }
 
-    int timers() const { return static_cast<int>(timers_.size()); }
-    int watches() const { return static_cast<int>(watches_.size()); }
+    int timers() const { return core_.NTimers(); }
+    int watches() const { return core_.NWatches(); }
 
 private:
-    using Clock = std::chrono::steady_clock;
-    struct Timer {
-        int id;
-        Clock::duration interval;
-        Clock::time_point due;
-        TimerFunc func;
-    };
-    struct Watch {
-        int fd;
-        FdFunc func;
-    };
-    std::vector<Timer> timers_;
-    std::vector<Watch> watches_;
-    int nextId_ = 1;
-    bool stopped_ = false;
+    iplug::PollDispatcher core_;
 };
 
 } // namespace veskhost

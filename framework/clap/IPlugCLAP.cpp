@@ -40,80 +40,104 @@ const clap_event_midi* midiOf(const clap_event_header& h) {
 // --- the record's functions: each finds its instance and forwards; a null record does nothing
 
 struct IPlugCLAPCalls {
+    // [main-thread]: the instance of the record, checked to be called on the main thread
+    static IPlugCLAP* onMain(const clap_plugin* p, const char* call) {
+        IPlugCLAP* s = self(p);
+        if (s) s->checkMainThread(call);
+        return s;
+    }
+    // [audio-thread]
+    static IPlugCLAP* onAudio(const clap_plugin* p, const char* call) {
+        IPlugCLAP* s = self(p);
+        if (s) s->checkAudioThread(call);
+        return s;
+    }
+
     static bool init(const clap_plugin* p) {
         IPlugCLAP* s = self(p);
+        if (s) s->mMainThread.Bind(); // the main thread stays one OS thread for the instance's life
         return s && s->init();
     }
     static void destroy(const clap_plugin* p) {
-        if (IPlugCLAP* s = self(p)) s->destroy();
+        if (IPlugCLAP* s = onMain(p, "clap_plugin.destroy")) s->destroy();
     }
     static bool activate(const clap_plugin* p, double rate, std::uint32_t minFrames,
                          std::uint32_t maxFrames) {
-        IPlugCLAP* s = self(p);
+        IPlugCLAP* s = onMain(p, "clap_plugin.activate");
         return s && s->activate(rate, minFrames, maxFrames);
     }
     static void deactivate(const clap_plugin* p) {
-        if (IPlugCLAP* s = self(p)) s->deactivate();
+        if (IPlugCLAP* s = onMain(p, "clap_plugin.deactivate")) s->deactivate();
     }
     static bool startProcessing(const clap_plugin* p) {
-        IPlugCLAP* s = self(p);
+        IPlugCLAP* s = onAudio(p, "clap_plugin.start_processing");
         return s && s->startProcessing();
     }
     static void stopProcessing(const clap_plugin* p) {
-        if (IPlugCLAP* s = self(p)) s->stopProcessing();
+        if (IPlugCLAP* s = onAudio(p, "clap_plugin.stop_processing")) s->stopProcessing();
     }
     static void reset(const clap_plugin* p) {
-        if (IPlugCLAP* s = self(p)) s->reset();
+        if (IPlugCLAP* s = onAudio(p, "clap_plugin.reset")) s->reset();
     }
     static clap_process_status process(const clap_plugin* p, const clap_process* process) {
-        IPlugCLAP* s = self(p);
+        IPlugCLAP* s = onAudio(p, "clap_plugin.process");
         return s ? s->process(process) : CLAP_PROCESS_ERROR;
     }
+    // [thread-safe]
     static const void* getExtension(const clap_plugin* p, const char* id) {
         IPlugCLAP* s = self(p);
         return s ? s->getExtension(id) : nullptr;
     }
-    static void onMainThread(const clap_plugin*) {}
+    static void onMainThread(const clap_plugin* p) { onMain(p, "clap_plugin.on_main_thread"); }
 
     static std::uint32_t paramsCount(const clap_plugin* p) {
-        IPlugCLAP* s = self(p);
+        IPlugCLAP* s = onMain(p, "clap_plugin_params.count");
         return s ? static_cast<std::uint32_t>(s->NParams()) : 0;
     }
     static bool paramsInfo(const clap_plugin* p, std::uint32_t index, clap_param_info* info) {
-        IPlugCLAP* s = self(p);
+        IPlugCLAP* s = onMain(p, "clap_plugin_params.get_info");
         return s && s->paramInfo(index, info);
     }
     static bool paramsValue(const clap_plugin* p, clap_id id, double* value) {
-        IPlugCLAP* s = self(p);
+        IPlugCLAP* s = onMain(p, "clap_plugin_params.get_value");
         return s && s->paramValue(id, value);
     }
     static bool paramsValueToText(const clap_plugin* p, clap_id id, double value, char* display,
                                   std::uint32_t size) {
-        IPlugCLAP* s = self(p);
+        IPlugCLAP* s = onMain(p, "clap_plugin_params.value_to_text");
         return s && s->paramValueToText(id, value, display, size);
     }
     static bool paramsTextToValue(const clap_plugin* p, clap_id id, const char* display, double* value) {
-        IPlugCLAP* s = self(p);
+        IPlugCLAP* s = onMain(p, "clap_plugin_params.text_to_value");
         return s && s->paramTextToValue(id, display, value);
     }
+    // [active ? audio-thread : main-thread]
     static void paramsFlush(const clap_plugin* p, const clap_input_events* in,
                             const clap_output_events* out) {
-        if (IPlugCLAP* s = self(p)) s->paramsFlush(in, out);
+        IPlugCLAP* s = self(p);
+        if (!s) return;
+        if (s->mActive.load())
+            s->checkAudioThread("clap_plugin_params.flush");
+        else
+            s->checkMainThread("clap_plugin_params.flush");
+        s->paramsFlush(in, out);
     }
 
     static bool stateSave(const clap_plugin* p, const clap_ostream* stream) {
-        IPlugCLAP* s = self(p);
+        IPlugCLAP* s = onMain(p, "clap_plugin_state.save");
         return s && s->stateSave(stream);
     }
     static bool stateLoad(const clap_plugin* p, const clap_istream* stream) {
-        IPlugCLAP* s = self(p);
+        IPlugCLAP* s = onMain(p, "clap_plugin_state.load");
         return s && s->stateLoad(stream);
     }
 
-    static std::uint32_t audioPortsCount(const clap_plugin* p, bool) { return self(p) ? 1u : 0u; }
+    static std::uint32_t audioPortsCount(const clap_plugin* p, bool) {
+        return onMain(p, "clap_plugin_audio_ports.count") ? 1u : 0u;
+    }
     static bool audioPortsGet(const clap_plugin* p, std::uint32_t index, bool isInput,
                               clap_audio_port_info* info) {
-        IPlugCLAP* s = self(p);
+        IPlugCLAP* s = onMain(p, "clap_plugin_audio_ports.get");
         if (!s || !info || index != 0) return false;
         info->id = 0;
         copyTextCut(info->name, isInput ? "Input" : "Output", static_cast<int>(sizeof(info->name)));
@@ -128,7 +152,7 @@ struct IPlugCLAPCalls {
     }
 
     static std::uint32_t notePortsCount(const clap_plugin* p, bool isInput) {
-        IPlugCLAP* s = self(p);
+        IPlugCLAP* s = onMain(p, "clap_plugin_note_ports.count");
         return s && isInput && s->DoesMIDIIn() ? 1u : 0u;
     }
     static bool notePortsGet(const clap_plugin* p, std::uint32_t index, bool isInput,
@@ -142,16 +166,16 @@ struct IPlugCLAPCalls {
     }
 
     static std::uint32_t latencyGet(const clap_plugin* p) {
-        IPlugCLAP* s = self(p);
+        IPlugCLAP* s = onMain(p, "clap_plugin_latency.get");
         return s ? static_cast<std::uint32_t>(std::max(s->IPlugProcessor::GetLatency(), 0)) : 0u;
     }
 
     static void onTimer(const clap_plugin* p, clap_id timerId) {
-        IPlugCLAP* s = self(p);
+        IPlugCLAP* s = onMain(p, "clap_plugin_timer_support.on_timer");
         if (s && s->mClapRunLoop) s->mClapRunLoop->OnTimer(timerId);
     }
     static void onFd(const clap_plugin* p, int fd, clap_posix_fd_flags_t) {
-        IPlugCLAP* s = self(p);
+        IPlugCLAP* s = onMain(p, "clap_plugin_posix_fd_support.on_fd");
         if (s && s->mClapRunLoop) s->mClapRunLoop->OnFd(fd);
     }
 
@@ -193,6 +217,20 @@ IPlugCLAP::~IPlugCLAP() = default;
 
 bool IPlugCLAP::isMainThread() const {
     return !mHostThreadCheck || !mHostThreadCheck->is_main_thread || mHostThreadCheck->is_main_thread(mHost);
+}
+
+void IPlugCLAP::checkMainThread(const char* call) const {
+    // the host knows its main thread; without its thread check, the thread of init is the main thread
+    const bool hostKnows = mHostThreadCheck && mHostThreadCheck->is_main_thread;
+    VESK_CHECK_THREAD(hostKnows ? mHostThreadCheck->is_main_thread(mHost) : mMainThread.OnOwner(), call);
+    CheckOutsideProcess(call);
+}
+
+void IPlugCLAP::checkAudioThread(const char* call) const {
+    // any thread, the main one included, may be the audio thread: only the host can tell
+    VESK_CHECK_THREAD(!mHostThreadCheck || !mHostThreadCheck->is_audio_thread ||
+                          mHostThreadCheck->is_audio_thread(mHost),
+                      call);
 }
 
 const IParam* IPlugCLAP::paramOf(clap_id id) const {

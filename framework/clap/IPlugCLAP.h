@@ -44,25 +44,32 @@ private:
     friend struct ClapGuiCalls;
     friend struct IPlugCLAPCalls;
 
-    // clap_plugin
+    // Thread of each call as CLAP defines it; where thread checks are compiled in, the record's
+    // functions check it (main thread: the host's thread check, else the thread of init; audio thread:
+    // only where the host's thread check tells).
+
+    // clap_plugin: init, destroy, activate, deactivate on the main thread
     bool init();
     void destroy();
     bool activate(double sampleRate, std::uint32_t minFrames, std::uint32_t maxFrames);
     void deactivate();
+    // clap_plugin: audio thread
     bool startProcessing();
     void stopProcessing();
     void reset();
     clap_process_status process(const clap_process* process);
+    // any thread
     const void* getExtension(const char* id) const;
 
-    // params
+    // params: main thread (flush: audio thread while active, else main thread); also the audio and
+    // note ports, latency, timer and descriptor calls
     bool paramInfo(std::uint32_t index, clap_param_info* info) const;
     bool paramValue(clap_id id, double* value) const;
     bool paramValueToText(clap_id id, double value, char* display, std::uint32_t size) const;
     bool paramTextToValue(clap_id id, const char* display, double* value) const;
     void paramsFlush(const clap_input_events* in, const clap_output_events* out);
 
-    // state
+    // state: main thread
     bool stateSave(const clap_ostream* stream);
     bool stateLoad(const clap_istream* stream);
 
@@ -73,6 +80,9 @@ private:
     void sendHostEdits(const clap_output_events* out);
     bool pushHostEdit(const clap_output_events* out, HostEditKind kind, int paramIdx, double normalized);
     bool isMainThread() const;
+    // Thread checks of the entry point named call (compiled out where thread checks are off).
+    void checkMainThread(const char* call) const;
+    void checkAudioThread(const char* call) const;
     void makeGui();
     const IParam* paramOf(clap_id id) const;
 
@@ -80,6 +90,7 @@ private:
     const clap_host* mHost = nullptr;
     const clap_host_params* mHostParams = nullptr;
     const clap_host_thread_check* mHostThreadCheck = nullptr;
+    ThreadCheck mMainThread;             // the thread of init
     ClapRunLoop* mClapRunLoop = nullptr; // owned by the core once attached
     std::unique_ptr<ClapGui> mGui;       // made by init when the plug-in has an editor
 

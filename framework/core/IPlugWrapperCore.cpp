@@ -15,11 +15,20 @@ thread_local const IPlugWrapperCore* processingInstance = nullptr;
 } // namespace
 
 IPlugWrapperCore::AudioThreadScope::AudioThreadScope(const IPlugWrapperCore& core)
-    : mPrevious(processingInstance) {
+    : mCore(core), mPrevious(processingInstance) {
     processingInstance = &core;
+    if constexpr (ThreadCheck::kEnabled) {
+        std::thread::id inside;
+        mEntered = core.mProcessCaller.compare_exchange_strong(inside, std::this_thread::get_id());
+        VESK_CHECK_THREAD(mEntered || inside == std::this_thread::get_id(),
+                          "process (while another thread processes the instance)");
+    }
 }
 
-IPlugWrapperCore::AudioThreadScope::~AudioThreadScope() { processingInstance = mPrevious; }
+IPlugWrapperCore::AudioThreadScope::~AudioThreadScope() {
+    if (mEntered) mCore.mProcessCaller.store(std::thread::id());
+    processingInstance = mPrevious;
+}
 
 IPlugWrapperCore::IPlugWrapperCore(const Config& config, const char* formatWord)
     : IPlugAPIBase(config), IPlugProcessor(config), mHostEdits(config.nParams), mBlocks(kDefaultBlockFrames) {

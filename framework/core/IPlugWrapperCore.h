@@ -9,6 +9,7 @@
 #include "framework/core/IPlugAPIBase.h"
 #include "framework/core/IPlugProcessor.h"
 #include "framework/core/StateStream.h"
+#include "framework/core/ThreadCheck.h"
 
 #include <atomic>
 #include <cstdint>
@@ -57,7 +58,9 @@ public:
     bool HasIdleTimer() const { return mIdleTimer != 0; }
 
 protected:
-    // Marks the current thread as inside this instance's process call for its lifetime.
+    // Marks the current thread as inside this instance's process call for its lifetime. Where thread
+    // checks are compiled in, a second thread entering while one is inside fails the check: no host runs
+    // two process (or flush) calls of one instance at once.
     class AudioThreadScope {
     public:
         explicit AudioThreadScope(const IPlugWrapperCore& core);
@@ -66,11 +69,16 @@ protected:
         AudioThreadScope& operator=(const AudioThreadScope&) = delete;
 
     private:
+        const IPlugWrapperCore& mCore;
         const IPlugWrapperCore* mPrevious;
+        bool mEntered = false;
     };
 
     // True inside an AudioThreadScope of this instance on the calling thread.
     bool InAudioThread() const;
+    // Thread check of a call no host makes from inside the instance's own process call (a main-thread
+    // call reached through a host callback made while processing). call names the entry point.
+    void CheckOutsideProcess(const char* call) const { VESK_CHECK_THREAD(!InAudioThread(), call); }
 
     // --- format hooks
 
@@ -148,6 +156,7 @@ private:
     BlockAdapter mBlocks;
     std::unique_ptr<HostRunLoop> mRunLoop;
     int mIdleTimer = 0;
+    mutable std::atomic<std::thread::id> mProcessCaller{}; // inside an AudioThreadScope (thread checks)
 };
 
 } // namespace iplug

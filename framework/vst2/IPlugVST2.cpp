@@ -80,6 +80,10 @@ IPlugVST2::IPlugVST2(const InstanceInfo& info, const Config& config)
     mAEffect.version = Vst2Version(config.vendorVersion);
     mNumInputs = MaxNChannels(kInput);
     mNumOutputs = MaxNChannels(kOutput);
+    // the idle tick runs on the same seam as in the other formats, served from the host's calls
+    auto runLoop = std::make_unique<Vst2IdleRunLoop>();
+    mIdleRunLoop = runLoop.get();
+    AttachRunLoop(std::move(runLoop));
 }
 
 int IPlugVST2::Vst2Version(int packedVersion) {
@@ -95,7 +99,7 @@ igraphics::EmbeddedEditor& IPlugVST2::GetEditor() {
         mEditor->SetHostResizeHandler([this](int width, int height) {
             return callHost(audioMasterSizeWindow, width, height, nullptr, 0.f) != 0;
         });
-        // the editor has closed; the next service lets go of its run loop
+        // the editor has closed; the next service lets it go
         mEditor->SetLostHandler([this] { mEditorLost = true; });
     }
     return *mEditor;
@@ -117,29 +121,29 @@ void IPlugVST2::SendHostEdit(HostEditKind kind, int paramIdx, double normalizedV
     }
 }
 
-bool IPlugVST2::tryUse() {
-    std::thread::id none;
-    return mUser.compare_exchange_strong(none, std::this_thread::get_id());
-}
-
-IPlugVST2::Use IPlugVST2::use() {
+IPlugVST2::InUse::InUse(IPlugVST2& plug, Mode mode) : mPlug(plug) {
     const std::thread::id me = std::this_thread::get_id();
-    for (std::thread::id none; !mUser.compare_exchange_weak(none, me); none = std::thread::id()) {
-        if (none == me) return Use::Reentered;
+    for (std::thread::id inside; !(mTaken = plug.mUser.compare_exchange_weak(inside, me));
+         inside = std::thread::id()) {
+        if (inside == me) {
+            mReentered = true;
+            return;
+        }
+        if (inside != std::thread::id() && mode == Mode::Try) return;
         std::this_thread::yield(); // another thread finishes its idle tick
     }
-    return Use::Taken;
+}
+
+IPlugVST2::InUse::~InUse() {
+    if (mTaken) mPlug.mUser.store(std::thread::id());
 }
 
 void IPlugVST2::idleTick() {
-    if (std::this_thread::get_id() != mIdleThread.load() || !tryUse()) return;
+    if (std::this_thread::get_id() != mIdleThread.load()) return;
+    const InUse use(*this, InUse::Mode::Try);
+    if (!use.Taken()) return;
+    mIdleRunLoop->Serve();
     serveEditor();
-    const auto now = std::chrono::steady_clock::now();
-    if (now - mLastIdle >= std::chrono::milliseconds(kIdleTickIntervalMs)) {
-        mLastIdle = now;
-        OnIdleTick();
-    }
-    unuse();
 }
 
 // --- entry points of the effect record ----------------------------------------------------------
@@ -150,9 +154,9 @@ VstIntPtr IPlugVST2::dispatcherProc(AEffect* effect, int opcode, int index, VstI
     if (!plug) return 0;
     if (opcode == effClose) {
         // the editor's controls go while the plug-in they show still exists
-        if (plug->use() == Use::Taken) {
-            plug->releaseEditor();
-            plug->unuse();
+        {
+            const InUse use(*plug, InUse::Mode::Wait);
+            if (use.Taken()) plug->releaseEditor();
         }
         delete plug;
         return 1;
@@ -332,30 +336,28 @@ bool IPlugVST2::parameterProperties(int index, vst2::ParameterProperties* props)
 VstIntPtr IPlugVST2::editorRect(ERect** rect) {
     if (!rect) return 0;
     // a host may ask from inside the size-window callback: the window then has its new size
-    const Use how = use();
+    const InUse use(*this, InUse::Mode::Wait);
     const igraphics::EmbeddedEditor::Size size = GetEditor().GetSize();
     constexpr int kMax = std::numeric_limits<short>::max();
     mEditorRect.top = 0;
     mEditorRect.left = 0;
     mEditorRect.bottom = static_cast<short>(std::min(size.height, kMax));
     mEditorRect.right = static_cast<short>(std::min(size.width, kMax));
-    if (how == Use::Taken) unuse();
     *rect = &mEditorRect;
     return 1;
 }
 
 VstIntPtr IPlugVST2::openEditor(void* parent) {
-    if (use() == Use::Reentered) {
+    const InUse use(*this, InUse::Mode::Wait);
+    if (use.Reentered()) {
         PLOGW << "editor: opening refused while the editor handles an event";
         return 0;
     }
-    const VstIntPtr opened = openEditorInUse(parent);
-    unuse();
-    return opened;
+    return openEditorInUse(parent);
 }
 
 VstIntPtr IPlugVST2::openEditorInUse(void* parent) {
-    if (mEditorRunLoop) {
+    if (mEditorOpen) {
         PLOGW << "editor: already open; the second opening opens nothing";
         return 0;
     }
@@ -365,37 +367,35 @@ VstIntPtr IPlugVST2::openEditorInUse(void* parent) {
         PLOGW << "editor: no X11 parent window; the editor stays closed";
         return 0;
     }
-    mEditorRunLoop = std::make_unique<Vst2IdleRunLoop>();
-    if (!GetEditor().Embed(static_cast<uint32_t>(parentId), *mEditorRunLoop)) {
+    if (!GetEditor().Embed(static_cast<uint32_t>(parentId), *mIdleRunLoop)) {
         releaseEditor();
         return 0;
     }
+    mEditorOpen = true;
     mIdleThread.store(std::this_thread::get_id());
     return 1;
 }
 
 VstIntPtr IPlugVST2::closeEditor() {
-    const Use how = use();
-    const bool open = mEditorRunLoop && !mEditorLost;
+    const InUse use(*this, InUse::Mode::Wait);
+    const bool open = mEditorOpen && !mEditorLost;
     if (!open)
         PLOGW << "editor: closed while not open";
-    else if (how == Use::Reentered)
+    else if (use.Reentered())
         mCloseRequested = true; // the window is inside its event handling: it goes when that returns
     else
         releaseEditor();
-    if (how == Use::Taken) unuse();
     return open ? 1 : 0;
 }
 
 void IPlugVST2::serveEditor() {
-    if (!mEditorRunLoop) return;
-    mEditorRunLoop->Serve();
+    if (!mEditorOpen) return;
     if (mEditorLost || mCloseRequested) releaseEditor();
 }
 
 void IPlugVST2::releaseEditor() {
     if (mEditor) mEditor->Close();
-    mEditorRunLoop.reset();
+    mEditorOpen = false;
     mEditorLost = false;
     mCloseRequested = false;
     mIdleThread.store(mMainThread);

@@ -9,7 +9,6 @@
 #include "framework/vst2/Vst2Interface.h"
 
 #include <atomic>
-#include <chrono>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -71,13 +70,28 @@ private:
     VstIntPtr openEditor(void* parent);
     VstIntPtr openEditorInUse(void* parent);
     VstIntPtr closeEditor();
-    // Exclusive use of the idle tick and the editor against the other host threads: tryUse answers
-    // false when another thread has it or this one is already inside; use waits for another thread and
-    // answers Reentered when this thread is inside. Never the audio thread.
-    enum class Use { Taken, Reentered };
-    bool tryUse();
-    Use use();
-    void unuse() { mUser.store(std::thread::id()); }
+    // Exclusive use of the idle tick and the editor against the other host threads, for the guard's
+    // life. Try gives up when another thread has it; Wait waits for it. Either way a thread already
+    // inside is not taken again (Reentered) and the use stays with the outer guard. Never the audio
+    // thread.
+    class InUse {
+    public:
+        enum class Mode { Try, Wait };
+        InUse(IPlugVST2& plug, Mode mode);
+        ~InUse();
+        InUse(const InUse&) = delete;
+        InUse& operator=(const InUse&) = delete;
+
+        // This guard holds the use.
+        bool Taken() const { return mTaken; }
+        // This thread was inside already.
+        bool Reentered() const { return mReentered; }
+
+    private:
+        IPlugVST2& mPlug;
+        bool mTaken = false;
+        bool mReentered = false;
+    };
     // in use
     void serveEditor();
     void releaseEditor();
@@ -96,14 +110,14 @@ private:
     using HostCallback = VstIntPtr (*)(AEffect*, int, int, VstIntPtr, void*, float);
     HostCallback mHostCallback = nullptr;
     std::thread::id mMainThread;
-    std::chrono::steady_clock::time_point mLastIdle{};
+    Vst2IdleRunLoop* mIdleRunLoop = nullptr; // owned by the core: the idle tick's timer, the editor's window
     std::atomic<std::thread::id> mIdleThread;
     std::atomic<std::thread::id> mUser; // the thread inside the idle tick or the editor's opening and closing
 
     // the editor (editor thread)
     std::unique_ptr<igraphics::EmbeddedEditor> mEditor;
-    std::unique_ptr<Vst2IdleRunLoop> mEditorRunLoop; // while the editor is open
-    ERect mEditorRect{}; // what effEditGetRect hands out; valid as long as the instance
+    bool mEditorOpen = false; // embedded in the host's window, on the idle run loop
+    ERect mEditorRect{};      // what effEditGetRect hands out; valid as long as the instance
     bool mEditorLost = false;
     bool mCloseRequested = false; // a close while the editor handled an event
 

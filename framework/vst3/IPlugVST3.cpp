@@ -99,6 +99,7 @@ uint32 PLUGIN_API IPlugVST3::release() {
 // --- IPluginBase ---------------------------------------------------------------------------------
 
 tresult PLUGIN_API IPlugVST3::initialize(FUnknown* context) {
+    CheckOutsideProcess("IPluginBase::initialize");
     if (stage_.load() != Stage::Uninitialized) return kResultFalse;
     if (everInitialized_) makeFresh();
     everInitialized_ = true;
@@ -113,6 +114,7 @@ tresult PLUGIN_API IPlugVST3::initialize(FUnknown* context) {
 }
 
 tresult PLUGIN_API IPlugVST3::terminate() {
+    CheckOutsideProcess("IPluginBase::terminate");
     const Stage stage = stage_.load();
     if (stage == Stage::Uninitialized) return kResultOk;
     if (stage == Stage::Active) return kResultFalse;
@@ -177,6 +179,7 @@ tresult PLUGIN_API IPlugVST3::getBusInfo(MediaType type, BusDirection dir, int32
 tresult PLUGIN_API IPlugVST3::getRoutingInfo(RoutingInfo&, RoutingInfo&) { return kNotImplemented; }
 
 tresult PLUGIN_API IPlugVST3::activateBus(MediaType type, BusDirection dir, int32 index, TBool state) {
+    CheckOutsideProcess("IComponent::activateBus");
     if (stage_.load() == Stage::Active) return kResultFalse;
     if (index != 0) return kInvalidArgument;
     if (type == kEvent) return dir == Vst::kInput ? kResultOk : kInvalidArgument;
@@ -186,6 +189,7 @@ tresult PLUGIN_API IPlugVST3::activateBus(MediaType type, BusDirection dir, int3
 }
 
 tresult PLUGIN_API IPlugVST3::setActive(TBool state) {
+    CheckOutsideProcess("IComponent::setActive");
     const Stage stage = stage_.load();
     if (stage == Stage::Uninitialized) return kResultFalse;
     const bool active = state != 0;
@@ -196,6 +200,7 @@ tresult PLUGIN_API IPlugVST3::setActive(TBool state) {
 }
 
 tresult PLUGIN_API IPlugVST3::getState(IBStream* state) {
+    CheckOutsideProcess("IComponent::getState");
     if (!state) return kInvalidArgument;
     const auto write = [state](const std::uint8_t* data, int size) {
         int32 written = 0;
@@ -206,6 +211,7 @@ tresult PLUGIN_API IPlugVST3::getState(IBStream* state) {
 }
 
 tresult PLUGIN_API IPlugVST3::setState(IBStream* state) {
+    CheckOutsideProcess("IComponent::setState");
     if (!state) return kInvalidArgument;
     // a read that reports an error fails the restore before anything is applied; a read that gives
     // nothing ends the state
@@ -221,6 +227,7 @@ tresult PLUGIN_API IPlugVST3::setState(IBStream* state) {
 
 tresult PLUGIN_API IPlugVST3::setBusArrangements(SpeakerArrangement* inputs, int32 numIns,
                                                  SpeakerArrangement* outputs, int32 numOuts) {
+    CheckOutsideProcess("IAudioProcessor::setBusArrangements");
     if (stage_.load() == Stage::Active) return kResultFalse;
     if (numIns != 1 || numOuts != 1 || !inputs || !outputs) return kResultFalse;
     if (inputs[0] != outputs[0]) return kResultFalse;
@@ -249,6 +256,7 @@ uint32 PLUGIN_API IPlugVST3::getProcessContextRequirements() { return 0; }
 
 // Everything is checked before anything changes: a refused setup leaves the instance as it was.
 tresult PLUGIN_API IPlugVST3::setupProcessing(ProcessSetup& setup) {
+    CheckOutsideProcess("IAudioProcessor::setupProcessing");
     if (stage_.load() != Stage::Initialized) return kResultFalse;
     if (canProcessSampleSize(setup.symbolicSampleSize) != kResultTrue || setup.maxSamplesPerBlock < 0 ||
         !(std::isfinite(setup.sampleRate) && setup.sampleRate > 0.0)) {
@@ -478,6 +486,7 @@ tresult PLUGIN_API IPlugVST3::setParamNormalized(ParamID id, ParamValue value) {
 }
 
 tresult PLUGIN_API IPlugVST3::setComponentHandler(IComponentHandler* handler) {
+    CheckOutsideProcess("IEditController::setComponentHandler");
     if (handler == componentHandler_) return kResultOk;
     if (componentHandler_) componentHandler_->release();
     componentHandler_ = handler;
@@ -486,6 +495,7 @@ tresult PLUGIN_API IPlugVST3::setComponentHandler(IComponentHandler* handler) {
 }
 
 IPlugView* PLUGIN_API IPlugVST3::createView(FIDString name) {
+    CheckOutsideProcess("IEditController::createView");
     if (!name || std::strcmp(name, ViewType::kEditor) != 0) return nullptr;
     return new IPlugVST3View(*this);
 }

@@ -35,7 +35,12 @@ public:
     IPlugVST3(const InstanceInfo& info, const Config& config);
     ~IPlugVST3() override;
 
-    // FUnknown
+    // Threads: the calls below say which thread calls them. Where thread checks are compiled in, a
+    // main-thread call made from inside the instance's own process call, and a process call made while
+    // another thread processes the instance, fail the check; VST3 promises hosts nothing firmer (offline
+    // hosts process on their main thread, some save states off it).
+
+    // FUnknown (any thread)
     Steinberg::tresult PLUGIN_API queryInterface(const Steinberg::TUID iid, void** obj) override;
     Steinberg::uint32 PLUGIN_API addRef() override;
     Steinberg::uint32 PLUGIN_API release() override;
@@ -65,7 +70,7 @@ public:
     Steinberg::tresult PLUGIN_API setState(Steinberg::IBStream* state) override;
     Steinberg::tresult PLUGIN_API getState(Steinberg::IBStream* state) override;
 
-    // IAudioProcessor
+    // IAudioProcessor (main thread, except setProcessing: main or audio thread; process: audio thread)
     Steinberg::tresult PLUGIN_API setBusArrangements(Steinberg::Vst::SpeakerArrangement* inputs,
                                                      Steinberg::int32 numIns,
                                                      Steinberg::Vst::SpeakerArrangement* outputs,
@@ -105,7 +110,7 @@ public:
     Steinberg::tresult PLUGIN_API setComponentHandler(Steinberg::Vst::IComponentHandler* handler) override;
     Steinberg::IPlugView* PLUGIN_API createView(Steinberg::FIDString name) override;
 
-    // IMidiMapping
+    // IMidiMapping (main thread)
     Steinberg::tresult PLUGIN_API getMidiControllerAssignment(Steinberg::int32 busIndex,
                                                               Steinberg::int16 channel,
                                                               Steinberg::Vst::CtrlNumber midiControllerNumber,

@@ -1,12 +1,13 @@
 // The format-neutral wrapper core: block adaptation, state streams in pieces, host edits and the idle
 // tick on a run loop, as a format wrapper uses them.
 #include "framework/core/IPlugWrapperCore.h"
+#include "framework/core/PollDispatcher.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <limits>
-#include <map>
 #include <string>
 #include <vector>
 
@@ -21,28 +22,31 @@ Config makeConfig() {
     return c;
 }
 
-// A run loop whose timers the test fires by hand.
-class ManualRunLoop : public HostRunLoop {
+// A run loop on a clock the test moves: Fire moves it one idle tick on and serves what is due. It takes
+// only the idle tick's interval and counts its live timers in *liveTimers.
+class ManualRunLoop : public PollDispatcher {
 public:
-    explicit ManualRunLoop(int* liveTimers) : mLive(liveTimers) {}
-    ~ManualRunLoop() override { *mLive -= static_cast<int>(mTimers.size()); }
+    explicit ManualRunLoop(int* liveTimers) : PollDispatcher([this] { return mNow; }), mLive(liveTimers) {}
+    ~ManualRunLoop() override { *mLive -= NTimers(); }
     int StartTimer(int intervalMs, TimerFunc func) override {
         if (intervalMs != kIdleTickIntervalMs) return 0;
-        mTimers[mNext] = std::move(func);
-        ++*mLive;
-        return mNext++;
+        const int id = PollDispatcher::StartTimer(intervalMs, std::move(func));
+        *mLive += id != 0 ? 1 : 0;
+        return id;
     }
-    void StopTimer(int id) override { *mLive -= static_cast<int>(mTimers.erase(id)); }
-    bool WatchFd(int, FdFunc) override { return false; }
-    void UnwatchFd(int) override {}
+    void StopTimer(int id) override {
+        const int before = NTimers();
+        PollDispatcher::StopTimer(id);
+        *mLive -= before - NTimers();
+    }
     void Fire() {
-        for (auto& [id, func] : mTimers) func();
+        mNow += std::chrono::milliseconds(kIdleTickIntervalMs);
+        ServeOnce();
     }
 
 private:
+    Clock::time_point mNow{};
     int* mLive;
-    std::map<int, TimerFunc> mTimers;
-    int mNext = 1;
 };
 
 // A wrapper of a made-up format: records what it tells the host and what the plug-in processes.

@@ -186,6 +186,8 @@ TEST(ClapParams, TextRoundTrips) {
 
 // The params flush applies parameter events with no audio: while inactive, and active but not processing.
 TEST(ClapParams, FlushWithOnlyParameterEvents) {
+    ClapHost::AudioScope audio; // the main thread is the audio thread too, as in an offline host
+
     auto p = load();
     const auto* params = extension<clap_plugin_params>(p->plugin(), CLAP_EXT_PARAMS);
     InputEvents in;
@@ -252,6 +254,8 @@ TEST(ClapLoader, ParameterSetWhileActiveArrivesWithTheNextBlockOrAtDeactivation)
 // A bound controller moves its parameter: the host hears a gesture begin, the value and an end in the
 // same process call, never a begin left open, and nothing is asked of the host from the audio thread.
 TEST(ClapParams, ControllerEditsReachTheHostAsClosedGestures) {
+    ClapHost::AudioScope audio; // the main thread is the audio thread too, as in an offline host
+
     auto p = load();
     p->setState(module_test::stateWithBinding(p->state()));
     ASSERT_TRUE(p->plugin()->activate(p->plugin(), 48000.0, 1, 64));
@@ -364,6 +368,8 @@ TEST(ClapState, ReadErrorAtAnyByteAppliesNothing) {
 
 // Truncated and damaged chunks fail the load or load, never crash; the instance keeps processing.
 TEST(ClapState, TruncatedAndDamagedChunks) {
+    ClapHost::AudioScope audio; // the main thread is the audio thread too, as in an offline host
+
     auto p = load();
     const auto* state = extension<clap_plugin_state>(p->plugin(), CLAP_EXT_STATE);
     const std::vector<uint8_t> good = module_test::stateWithBinding(p->state());
@@ -392,22 +398,30 @@ TEST(ClapState, TruncatedAndDamagedChunks) {
 TEST(ClapBadInput, LifecycleMisuseIsRefused) {
     auto p = load();
     const clap_plugin* plugin = p->plugin();
-    EXPECT_FALSE(plugin->start_processing(plugin));
     Block block(2, 16);
-    EXPECT_EQ(plugin->process(plugin, &block.process), CLAP_PROCESS_ERROR);
+    {
+        ClapHost::AudioScope audio;
+        EXPECT_FALSE(plugin->start_processing(plugin));
+        EXPECT_EQ(plugin->process(plugin, &block.process), CLAP_PROCESS_ERROR);
+    }
     for (double rate : {0.0, -44100.0, double(NAN), double(INFINITY)})
         EXPECT_FALSE(plugin->activate(plugin, rate, 1, 512)) << rate;
     EXPECT_FALSE(plugin->activate(plugin, 48000.0, 1, 0));
     EXPECT_FALSE(plugin->activate(plugin, 48000.0, 64, 32));
+#if !VESK_THREAD_CHECKS // where they are compiled in, this call ends the process (thread_checks_death_test)
     bool offMain = true;
     std::thread([&] { offMain = plugin->activate(plugin, 48000.0, 1, 512); }).join();
     EXPECT_FALSE(offMain);
+#endif
     ASSERT_TRUE(plugin->activate(plugin, 48000.0, 1, 512));
     EXPECT_FALSE(plugin->activate(plugin, 48000.0, 1, 512));
-    ASSERT_TRUE(plugin->start_processing(plugin));
-    EXPECT_EQ(plugin->process(plugin, nullptr), CLAP_PROCESS_ERROR);
-    plugin->reset(plugin);
-    plugin->stop_processing(plugin);
+    {
+        ClapHost::AudioScope audio;
+        ASSERT_TRUE(plugin->start_processing(plugin));
+        EXPECT_EQ(plugin->process(plugin, nullptr), CLAP_PROCESS_ERROR);
+        plugin->reset(plugin);
+        plugin->stop_processing(plugin);
+    }
     plugin->deactivate(plugin);
     plugin->deactivate(plugin);
 }
@@ -415,6 +429,8 @@ TEST(ClapBadInput, LifecycleMisuseIsRefused) {
 // Zero frames, events out of order, unknown ids, other event spaces and short headers: the known events
 // apply, the rest are counted and logged at the next idle tick.
 TEST(ClapBadInput, OddEventsAndZeroFrames) {
+    ClapHost::AudioScope audio; // the main thread is the audio thread too, as in an offline host
+
     auto p = load();
     const clap_plugin* plugin = p->plugin();
     ASSERT_TRUE(plugin->activate(plugin, 48000.0, 1, 64));
@@ -454,6 +470,8 @@ TEST(ClapBadInput, OddEventsAndZeroFrames) {
 // A block longer than the activated maximum is processed in pieces: the same output as the host
 // handing the pieces one by one.
 TEST(ClapBadInput, BlockAboveTheMaximumIsProcessedInPieces) {
+    ClapHost::AudioScope audio; // the main thread is the audio thread too, as in an offline host
+
     auto a = load();
     auto b = load();
     for (auto* p : {a.get(), b.get()}) {
@@ -478,6 +496,8 @@ TEST(ClapBadInput, BlockAboveTheMaximumIsProcessedInPieces) {
 // The ports ask for one sample size on both sides: a block with 32-bit inputs and 64-bit outputs is
 // refused (and logged at the next idle tick); a constant input is read as it is.
 TEST(ClapBadInput, MixedSampleSizesAreRefused) {
+    ClapHost::AudioScope audio; // the main thread is the audio thread too, as in an offline host
+
     auto p = load();
     const clap_plugin* plugin = p->plugin();
     ASSERT_TRUE(plugin->activate(plugin, 48000.0, 1, 16));
@@ -502,6 +522,8 @@ TEST(ClapBadInput, MixedSampleSizesAreRefused) {
 
 // A host without extensions (and one that hands no host record at all) still gets a working instance.
 TEST(ClapBadInput, HostWithoutExtensionsOrRecord) {
+    ClapHost::AudioScope audio; // the main thread is the audio thread too, as in an offline host
+
     void* handle = dlopen(VESK_CLAP_MODULE, RTLD_NOW | RTLD_LOCAL);
     ASSERT_NE(handle, nullptr);
     const auto* entry = static_cast<const clap_plugin_entry*>(dlsym(handle, "clap_entry"));

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <dlfcn.h>
 #include <set>
 #include <thread>
@@ -22,10 +23,13 @@ TEST(ClapThreads, InstancesCreatedFromSeveralThreads) {
 
     constexpr int kThreads = 4;
     constexpr int kEach = 3;
-    std::vector<const clap_plugin*> made(kThreads * kEach, nullptr);
+    // each instance lives on the thread that made it, its main thread
+    std::vector<const void*> made(kThreads * kEach, nullptr);
     std::vector<std::thread> threads;
+    std::atomic<int> finished{0};
     for (int t = 0; t < kThreads; ++t)
         threads.emplace_back([&, t] {
+            std::vector<const clap_plugin*> mine;
             for (int i = 0; i < kEach; ++i) {
                 const clap_plugin* p = factory->create_plugin(factory, nullptr, "io.PlimoAudio.Vesk");
                 if (p && p->init(p) && p->activate(p, 48000.0, 1, 64)) {
@@ -43,18 +47,22 @@ TEST(ClapThreads, InstancesCreatedFromSeveralThreads) {
                     p->stop_processing(p);
                     p->deactivate(p);
                 }
-                made[static_cast<size_t>(t * kEach + i)] = p;
+                made[static_cast<size_t>(t * kEach + i)] = p ? p->plugin_data : nullptr;
+                if (p) mine.push_back(p);
             }
+            // all instances live at once, then each thread destroys its own
+            ++finished;
+            while (finished.load() < kThreads) std::this_thread::yield();
+            for (const clap_plugin* p : mine) p->destroy(p);
         });
     for (auto& t : threads) t.join();
 
     std::set<const void*> distinct;
-    for (const clap_plugin* p : made) {
-        ASSERT_NE(p, nullptr);
-        distinct.insert(p->plugin_data);
+    for (const void* data : made) {
+        ASSERT_NE(data, nullptr);
+        distinct.insert(data);
     }
     EXPECT_EQ(distinct.size(), made.size());
-    for (const clap_plugin* p : made) p->destroy(p);
     entry->deinit();
     dlclose(handle);
 }

@@ -57,7 +57,7 @@ TEST(Vst3Lifecycle, TerminateAndInitializeAnyNumberOfTimes) {
     const double orderDefault = inst.controller->getParamNormalized(kOrder);
     for (int round = 0; round < 3; ++round) {
         SCOPED_TRACE(round);
-        EXPECT_EQ(context.timers.size(), 1u);
+        EXPECT_EQ(context.timerCount(), 1);
         EXPECT_EQ(inst.controller->getParamNormalized(kOrder), orderDefault);
         EXPECT_EQ(inst.controller->setParamNormalized(kOrder, 1.0), kResultOk);
         EXPECT_EQ(inst.controller->setParamNormalized(module_test::kBypassId, 1.0), kResultOk);
@@ -69,13 +69,13 @@ TEST(Vst3Lifecycle, TerminateAndInitializeAnyNumberOfTimes) {
         EXPECT_EQ(inst.processor->setProcessing(false), kResultOk);
         EXPECT_EQ(inst.component->setActive(false), kResultOk);
         EXPECT_EQ(inst.component->terminate(), kResultOk);
-        EXPECT_EQ(context.timers.size(), 0u);
+        EXPECT_EQ(context.timerCount(), 0);
         EXPECT_EQ(inst.component->terminate(), kResultOk); // twice: harmless
         EXPECT_EQ(inst.component->initialize(static_cast<IHostApplication*>(&context)), kResultOk);
     }
     EXPECT_EQ(inst.controller->getParamNormalized(kOrder), orderDefault);
     EXPECT_EQ(inst.controller->getParamNormalized(module_test::kBypassId), 0.0);
-    EXPECT_EQ(context.timers.size(), 1u);
+    EXPECT_EQ(context.timerCount(), 1);
 }
 
 // Calls out of the life cycle's order are refused and leave the instance usable.

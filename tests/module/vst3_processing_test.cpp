@@ -223,7 +223,7 @@ TEST(Vst3Midi, ControllerMovesBoundParameterAndTellsTheHost) {
     module_test::TestHostContext context;
     module_test::RecordingHandler handler;
     ModuleRender render(module, 48000.0, 2, kSample64, 512, static_cast<IHostApplication*>(&context));
-    ASSERT_EQ(context.timers.size(), 1u);
+    ASSERT_EQ(context.timerCount(), 1);
     render.instance.controller->setComponentHandler(&handler);
 
     ParamID id = 0;

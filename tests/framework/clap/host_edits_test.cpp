@@ -46,6 +46,8 @@ TEST(ClapHostEdits, OutsideProcessingThroughRequestFlush) {
 }
 
 TEST(ClapHostEdits, WhileProcessingInTheNextProcessCall) {
+    ClapHost::AudioScope audio; // the main thread is the audio thread too, as in an offline host
+
     ClapHost host;
     auto* plugin = new TestClapPlugin(host.record());
     const clap_plugin* p = plugin->GetClapPlugin();

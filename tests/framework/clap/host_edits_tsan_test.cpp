@@ -19,7 +19,10 @@ TEST(ClapHostEditsThreads, EditorEditsArriveWholeWhileProcessing) {
     const clap_plugin* p = plugin->GetClapPlugin();
     ASSERT_TRUE(p->init(p));
     ASSERT_TRUE(p->activate(p, 48000.0, 1, 16));
-    ASSERT_TRUE(p->start_processing(p));
+    {
+        ClapHost::AudioScope scope; // the audio thread starts and stops processing: here, before and after it
+        ASSERT_TRUE(p->start_processing(p));
+    }
 
     constexpr int kEdits = 3000;
     std::atomic<bool> done{false};
@@ -52,7 +55,10 @@ TEST(ClapHostEditsThreads, EditorEditsArriveWholeWhileProcessing) {
     EXPECT_LE(got.size(), static_cast<size_t>(kEdits));
     for (const Gesture& g : got) EXPECT_EQ(g.id, 1u);
     EXPECT_EQ(got.back().value, static_cast<double>((kEdits - 1) % 3));
-    p->stop_processing(p);
+    {
+        ClapHost::AudioScope scope;
+        p->stop_processing(p);
+    }
     p->deactivate(p);
     p->destroy(p);
 }

@@ -14,6 +14,8 @@ using Hooks = std::vector<std::string>;
 // Activation: OnActivationChange, the reset report, then the restart as the last step; the host's
 // reset restarts; deactivation reports inactive.
 TEST(ClapLifecycle, HookOrder) {
+    ClapHost::AudioScope audio; // the main thread is the audio thread too, as in an offline host
+
     ClapHost host;
     auto* plugin = new TestClapPlugin(host.record());
     const clap_plugin* p = plugin->GetClapPlugin();

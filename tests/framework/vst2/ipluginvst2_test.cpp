@@ -105,6 +105,14 @@ TEST(IPlugVST2, ParametersFromTheHost) {
     EXPECT_EQ(plug.GetAEffect().version, 10203);
 }
 
+// The idle tick is a timer on the wrapper core's run-loop seam, as in the other formats; the host's calls
+// serve that run loop, which the editor's window also uses.
+TEST(IPlugVST2, IdleTickOnTheRunLoopSeam) {
+    RecordingPlugin plug;
+    EXPECT_NE(plug.GetRunLoop(), nullptr);
+    EXPECT_TRUE(plug.HasIdleTimer());
+}
+
 TEST(IPlugVST2, EditsOnTheMainThreadReachTheHostAtOnce) {
     RecordingPlugin plug;
     hostCalls.clear();

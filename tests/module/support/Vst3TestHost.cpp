@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <dlfcn.h>
 
@@ -40,7 +40,8 @@ LoadedModule::~LoadedModule() {
 }
 
 void TestHostContext::fireTimers() {
-    for (auto* timer : timers) timer->onTimer();
+    now_ += std::chrono::hours(24);
+    loop_.ServeOnce();
 }
 
 tresult PLUGIN_API TestHostContext::getName(Vst::String128 name) {
@@ -59,13 +60,19 @@ tresult PLUGIN_API TestHostContext::registerEventHandler(Linux::IEventHandler*, 
 
 tresult PLUGIN_API TestHostContext::unregisterEventHandler(Linux::IEventHandler*) { return kNotImplemented; }
 
-tresult PLUGIN_API TestHostContext::registerTimer(Linux::ITimerHandler* handler, Linux::TimerInterval) {
-    timers.push_back(handler);
+tresult PLUGIN_API TestHostContext::registerTimer(Linux::ITimerHandler* handler, Linux::TimerInterval ms) {
+    if (!handler || timers_.count(handler)) return kResultFalse;
+    const int id = loop_.StartTimer(static_cast<int>(ms), [handler] { handler->onTimer(); });
+    if (id == 0) return kResultFalse;
+    timers_[handler] = id;
     return kResultOk;
 }
 
 tresult PLUGIN_API TestHostContext::unregisterTimer(Linux::ITimerHandler* handler) {
-    timers.erase(std::remove(timers.begin(), timers.end(), handler), timers.end());
+    const auto it = timers_.find(handler);
+    if (it == timers_.end()) return kResultFalse;
+    loop_.StopTimer(it->second);
+    timers_.erase(it);
     return kResultOk;
 }
 

@@ -1,6 +1,8 @@
 // Loads Vesk.vst3 as a host does and creates instances through its factory, for the module tests.
 #pragma once
 
+#include "framework/core/PollDispatcher.h"
+
 #include "pluginterfaces/base/ipluginbase.h"
 #include "pluginterfaces/gui/iplugview.h"
 #include "pluginterfaces/vst/ivstaudioprocessor.h"
@@ -8,6 +10,7 @@
 #include "pluginterfaces/vst/ivsteditcontroller.h"
 #include "pluginterfaces/vst/ivsthostapplication.h"
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -31,7 +34,9 @@ private:
 // A host context offering a run loop whose timers the test fires by hand.
 class TestHostContext : public Steinberg::Vst::IHostApplication, public Steinberg::Linux::IRunLoop {
 public:
+    // Each registered timer fires once.
     void fireTimers();
+    int timerCount() const { return loop_.NTimers(); }
     Steinberg::tresult PLUGIN_API getName(Steinberg::Vst::String128 name) override;
     Steinberg::tresult PLUGIN_API createInstance(Steinberg::TUID, Steinberg::TUID, void** obj) override;
     Steinberg::tresult PLUGIN_API registerEventHandler(Steinberg::Linux::IEventHandler*,
@@ -44,7 +49,11 @@ public:
     Steinberg::uint32 PLUGIN_API addRef() override { return 1; }
     Steinberg::uint32 PLUGIN_API release() override { return 1; }
 
-    std::vector<Steinberg::Linux::ITimerHandler*> timers;
+private:
+    // a clock that moves only when the test fires the timers
+    iplug::PollDispatcher::Clock::time_point now_{};
+    iplug::PollDispatcher loop_{[this] { return now_; }};
+    std::map<Steinberg::Linux::ITimerHandler*, int> timers_;
 };
 
 // Records what the plug-in tells the host about edits: "begin 3", "perform 3 0.5", "end 3".
