@@ -314,6 +314,37 @@ TEST_F(Vst3View, RefusesWithoutRunLoopOrParent) {
     view->release();
 }
 
+// The idle tick runs on the host context's run loop when it offers one, else on the frame of the open
+// view, once, until the view is removed or its frame goes.
+TEST_F(Vst3View, IdleTickRunsOnTheFrameWhenTheContextOffersNoRunLoop) {
+    module_test::TestHostContext context;
+    module_test::Instance withContextLoop{module, static_cast<Vst::IHostApplication*>(&context)};
+    ASSERT_EQ(context.timers.size(), 1u);
+    const struct {
+        module_test::Instance& instance;
+        size_t frameTimers;
+        bool frameGoes;
+    } cases[] = {{inst, 2, false}, {inst, 2, true}, {withContextLoop, 1, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.frameTimers == 2 ? "no run loop in the context" : "a run loop in the context");
+        TestFrame frame;
+        IPlugView* view = c.instance.controller->createView(Vst::ViewType::kEditor);
+        view->setFrame(&frame);
+        ASSERT_EQ(view->attached(parent(), kPlatformTypeX11EmbedWindowID), kResultOk);
+        EXPECT_EQ(frame.timers.size(), c.frameTimers);
+        if (c.frameGoes)
+            view->setFrame(nullptr);
+        else
+            view->removed();
+        frame.loop.RunFor(30);
+        EXPECT_TRUE(frame.timers.empty());
+        EXPECT_TRUE(frame.fds.empty());
+        EXPECT_EQ(x->NChildren(x->Parent()), 0);
+        EXPECT_EQ(context.timers.size(), 1u);
+        view->release();
+    }
+}
+
 TEST_F(Vst3View, TenOpeningsLeaveNothingBehind) {
     TestFrame frame;
     const int fds = openDescriptors();
@@ -322,7 +353,8 @@ TEST_F(Vst3View, TenOpeningsLeaveNothingBehind) {
         ASSERT_EQ(view->attached(parent(), kPlatformTypeX11EmbedWindowID), kResultOk);
         frame.loop.RunFor(30);
         EXPECT_EQ(frame.fds.size(), 1u);
-        EXPECT_EQ(frame.timers.size(), 1u);
+        // the editor's and the idle tick (the instance's context offers no run loop)
+        EXPECT_EQ(frame.timers.size(), 2u);
         view->removed();
         view->release();
     }
