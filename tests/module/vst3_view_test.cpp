@@ -345,6 +345,36 @@ TEST_F(Vst3View, IdleTickRunsOnTheFrameWhenTheContextOffersNoRunLoop) {
     }
 }
 
+// With the run loop on the frame only, a bound controller's edit made while no editor was open reaches
+// the host in the block's output changes; an editor opened later does not tell it again (the host may
+// have set the parameter since). While the editor is open the gesture follows at the idle tick.
+TEST_F(Vst3View, EditsMadeWithoutAnIdleTickAreNotToldAgainAtOpening) {
+    constexpr Vst::ParamID kOrder = 3; // bound to controller 20 by stateWithBinding
+    module_test::RecordingHandler handler;
+    module_test::ModuleRender render(module, 48000.0, 2, Vst::kSample64, 512);
+    render.instance.controller->setComponentHandler(&handler);
+    ASSERT_EQ(module_test::loadState(render.instance,
+                                     module_test::stateWithBinding(module_test::saveState(render.instance))),
+              kResultOk);
+    render.block(module_test::makeSignal(2, 64, 0), {{module_test::kFirstCCId + 20, 0, 1.0}});
+    ASSERT_EQ(render.outputChanges.getParameterCount(), 1);
+    EXPECT_EQ(render.instance.controller->setParamNormalized(kOrder, 0.0), kResultOk);
+
+    TestFrame frame;
+    IPlugView* view = render.instance.controller->createView(Vst::ViewType::kEditor);
+    view->setFrame(&frame);
+    ASSERT_EQ(view->attached(parent(), kPlatformTypeX11EmbedWindowID), kResultOk);
+    frame.loop.RunFor(100);
+    EXPECT_TRUE(handler.edits.empty());
+
+    render.block(module_test::makeSignal(2, 64, 1), {{module_test::kFirstCCId + 20, 0, 1.0}});
+    frame.loop.RunFor(100);
+    EXPECT_EQ(handler.edits, (std::vector<std::string>{"begin 3", "perform 3 1.0000", "end 3"}));
+    view->removed();
+    view->release();
+    render.instance.controller->setComponentHandler(nullptr);
+}
+
 TEST_F(Vst3View, TenOpeningsLeaveNothingBehind) {
     TestFrame frame;
     const int fds = openDescriptors();
