@@ -65,6 +65,32 @@ void IPlugVST3::AddHostEditToBlock(int paramIdx, double normalizedValue) {
         queue->addPoint(0, normalizedValue, pointIndex);
 }
 
+// --- idle tick on a view's frame ----------------------------------------------------------------
+
+void IPlugVST3::AttachViewRunLoop(IPlugView* view, IPlugFrame* frame) {
+    if (GetRunLoop()) return; // the context's, or an earlier view's
+    auto runLoop = Vst3RunLoop::Query(frame);
+    if (!runLoop) return;
+    // Edits made in blocks while no tick ran have reached the host through the blocks' output parameter
+    // changes; told again now they would set values the host has changed since. Only a gesture the host
+    // heard begin still gets its end.
+    int begunNow = -1;
+    HostEdits().Drain([&](HostEditKind kind, int paramIdx, double) {
+        if (kind == HostEditKind::Begin)
+            begunNow = paramIdx;
+        else if (kind == HostEditKind::End && paramIdx != begunNow)
+            SendHostEdit(kind, paramIdx, 0.0);
+    });
+    AttachRunLoop(std::move(runLoop));
+    idleView_ = view;
+}
+
+void IPlugVST3::DetachViewRunLoop(IPlugView* view) {
+    if (!view || view != idleView_) return;
+    DetachRunLoop();
+    idleView_ = nullptr;
+}
+
 // --- FUnknown ------------------------------------------------------------------------------------
 
 tresult PLUGIN_API IPlugVST3::queryInterface(const TUID iid, void** obj) {
@@ -106,7 +132,10 @@ tresult PLUGIN_API IPlugVST3::initialize(FUnknown* context) {
     if (context) {
         hostContext_ = context;
         hostContext_->addRef();
-        if (auto runLoop = Vst3RunLoop::Query(context)) AttachRunLoop(std::move(runLoop));
+        if (auto runLoop = Vst3RunLoop::Query(context)) {
+            AttachRunLoop(std::move(runLoop));
+            idleView_ = nullptr;
+        }
     }
     stage_.store(Stage::Initialized);
     OnParamReset(kReset);
@@ -125,6 +154,7 @@ tresult PLUGIN_API IPlugVST3::terminate() {
 
 void IPlugVST3::releaseHostObjects() {
     DetachRunLoop();
+    idleView_ = nullptr;
     if (componentHandler_) {
         componentHandler_->release();
         componentHandler_ = nullptr;

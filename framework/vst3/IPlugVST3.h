@@ -126,6 +126,11 @@ public:
     // The view showing the editor (not owned), nullptr when it is closed; the host's context menus
     // belong to it. Main thread.
     void SetOpenView(Steinberg::IPlugView* view) { openView_ = view; }
+    // The idle tick runs on the host context's run loop. A host that offers none there (its run loop is
+    // on the plug-in frame only) gets it on the frame of an attached view, from the first view's attach
+    // to its removal. Main thread.
+    void AttachViewRunLoop(Steinberg::IPlugView* view, Steinberg::IPlugFrame* frame);
+    void DetachViewRunLoop(Steinberg::IPlugView* view);
 
 protected:
     // Edits reach the component handler (main thread); an edit inside a block also goes to the block's
@@ -156,6 +161,8 @@ private:
 
     std::unique_ptr<igraphics::EmbeddedEditor> editor_;
     Steinberg::IPlugView* openView_ = nullptr;
+    // the view whose frame runs the idle tick, if any
+    Steinberg::IPlugView* idleView_ = nullptr;
 
     // the current block's output parameter changes (audio thread)
     Steinberg::Vst::IParameterChanges* outputChanges_ = nullptr;

@@ -42,11 +42,13 @@ tresult PLUGIN_API IPlugVST3View::attached(void* parent, FIDString type) {
         return kResultFalse;
     }
     mPlug.SetOpenView(this);
+    mPlug.AttachViewRunLoop(this, mFrame);
     return kResultOk;
 }
 
 void IPlugVST3View::close() {
     if (mAttached) {
+        mPlug.DetachViewRunLoop(this);
         mPlug.SetOpenView(nullptr);
         igraphics::EmbeddedEditor& editor = mPlug.GetEditor();
         editor.Close();
@@ -83,6 +85,8 @@ tresult PLUGIN_API IPlugVST3View::onSize(ViewRect* newSize) {
 tresult PLUGIN_API IPlugVST3View::onFocus(TBool) { return kResultOk; }
 
 tresult PLUGIN_API IPlugVST3View::setFrame(IPlugFrame* frame) {
+    // the editor and the idle tick run on the frame's run loop: they go with it
+    if (mAttached && frame != mFrame) close();
     mFrame = frame;
     return kResultTrue;
 }

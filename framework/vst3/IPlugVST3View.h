@@ -14,7 +14,8 @@ namespace iplug {
 class IPlugVST3;
 
 // Made by IPlugVST3::createView; holds a reference to its instance. attached embeds the instance's editor
-// on the run loop of the plug-in frame, removed closes it. The host may not resize the view: a scale
+// on the run loop of the plug-in frame (which also runs the idle tick when the host context offers no run
+// loop), removed closes it, and so does a change of frame. The host may not resize the view: a scale
 // change from the editor or the host's content scale asks the frame to resize it. Host's main thread.
 class IPlugVST3View final : public Steinberg::IPlugView, public Steinberg::IPlugViewContentScaleSupport {
 public:

@@ -14,11 +14,12 @@ using namespace Steinberg::Vst;
 
 namespace veskhost::vst3 {
 
-Vst3Plugin::Vst3Plugin(std::shared_ptr<Vst3Module> module, int classIndex, EventLoop* runLoop)
+Vst3Plugin::Vst3Plugin(std::shared_ptr<Vst3Module> module, int classIndex, EventLoop* runLoop,
+                       RunLoopOffer offer)
     : module_(std::move(module)) {
     if (runLoop) {
         runLoop_ = std::make_unique<LinuxRunLoop>(*runLoop);
-        hostApplication_.setRunLoop(runLoop_.get());
+        if (offer == RunLoopOffer::ContextAndFrame) hostApplication_.setRunLoop(runLoop_.get());
     }
     info_ = module_->description();
     info_.chosenClass = classIndex;

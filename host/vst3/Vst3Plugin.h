@@ -24,9 +24,14 @@ namespace veskhost::vst3 {
 
 class Vst3Plugin final : public Plugin {
 public:
+    // Where a run loop is offered: the host context and the editor's plug-in frame, or the frame only
+    // (as hosts whose context has none).
+    enum class RunLoopOffer { ContextAndFrame, FrameOnly };
+
     // Creates and initialises an instance of the module's class `classIndex`; throws HostError. With a
-    // run loop, the host context and the editor's plug-in frame offer it.
-    Vst3Plugin(std::shared_ptr<Vst3Module> module, int classIndex, EventLoop* runLoop = nullptr);
+    // run loop, it is offered as `offer` says.
+    Vst3Plugin(std::shared_ptr<Vst3Module> module, int classIndex, EventLoop* runLoop = nullptr,
+               RunLoopOffer offer = RunLoopOffer::ContextAndFrame);
     ~Vst3Plugin() override;
 
     const PluginInfo& info() const override { return info_; }

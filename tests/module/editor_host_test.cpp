@@ -48,6 +48,40 @@ TEST_F(ModuleEditor, HostChangesMoveTheControlTheOpenEditorShows) {
     }
 }
 
+// A VST3 host whose context offers no run loop while the plug-in frame does: the open editor follows
+// the host's changes all the same, the values and the controls a mode shows, as an editor opened afresh
+// shows them.
+TEST_F(ModuleEditor, Vst3EditorFollowsTheHostWithTheRunLoopOnlyOnThePlugFrame) {
+    const struct {
+        Road road;
+        const char* name;
+    } roads[] = {{Road::Block, "block"}, {Road::HostSet, "host set"}};
+    for (const auto& road : roads) {
+        SCOPED_TRACE(road.name);
+        loadVst3WithRunLoopOnFrameOnly(road.road == Road::Block);
+        open();
+        const std::vector<uint32_t> knobBefore = shown(layout().compKnob);
+        const std::vector<uint32_t> dryBefore = shown(layout().dryKnob);
+        ASSERT_FALSE(knobBefore.empty());
+        const std::vector<veskhost::HostEvent> changes = {change(Vesk::ParamCompressionAmnt, 0.9),
+                                                          change(Vesk::ParamMixMode, 1.0)};
+        if (road.road == Road::Block) {
+            process(config.maxBlock, changes);
+        } else {
+            for (const veskhost::HostEvent& c : changes) plugin->setParameter(c.paramId, c.normalized);
+        }
+        loop.runFor(std::chrono::milliseconds(200));
+        const std::vector<uint32_t> knob = shown(layout().compKnob);
+        const std::vector<uint32_t> dry = shown(layout().dryKnob);
+        EXPECT_NE(knob, knobBefore) << "the knob still shows the old value";
+        EXPECT_NE(dry, dryBefore) << "the separate mix controls stay hidden";
+        reopen();
+        EXPECT_EQ(shown(layout().compKnob), knob);
+        EXPECT_EQ(shown(layout().dryKnob), dry);
+        TearDown();
+    }
+}
+
 TEST_F(ModuleEditor, AboutBoxShowsTheHostInformationAfterAReopen) {
     for (const Module& m : kModules) {
         SCOPED_TRACE(m.name);

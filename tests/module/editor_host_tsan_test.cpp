@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
@@ -16,9 +17,14 @@ namespace {
 
 TEST_F(ModuleEditor, AudioThreadAndMainThreadChangeParametersWhileTheEditorIsOpen) {
     constexpr double kLast = 0.85;
-    for (const Module& m : kModules) {
-        SCOPED_TRACE(m.name);
-        load(m, true);
+    // each module, then Vesk.vst3 in a host whose context offers no run loop (the frame's runs the tick)
+    for (std::size_t host = 0; host <= std::size(kModules); ++host) {
+        const bool frameOnly = host == std::size(kModules);
+        SCOPED_TRACE(frameOnly ? "VST3, run loop on the frame only" : kModules[host].name);
+        if (frameOnly)
+            loadVst3WithRunLoopOnFrameOnly(true);
+        else
+            load(kModules[host], true);
         open();
         std::atomic<bool> done{false};
         std::thread audio([&] {

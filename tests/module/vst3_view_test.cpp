@@ -314,6 +314,67 @@ TEST_F(Vst3View, RefusesWithoutRunLoopOrParent) {
     view->release();
 }
 
+// The idle tick runs on the host context's run loop when it offers one, else on the frame of the open
+// view, once, until the view is removed or its frame goes.
+TEST_F(Vst3View, IdleTickRunsOnTheFrameWhenTheContextOffersNoRunLoop) {
+    module_test::TestHostContext context;
+    module_test::Instance withContextLoop{module, static_cast<Vst::IHostApplication*>(&context)};
+    ASSERT_EQ(context.timers.size(), 1u);
+    const struct {
+        module_test::Instance& instance;
+        size_t frameTimers;
+        bool frameGoes;
+    } cases[] = {{inst, 2, false}, {inst, 2, true}, {withContextLoop, 1, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.frameTimers == 2 ? "no run loop in the context" : "a run loop in the context");
+        TestFrame frame;
+        IPlugView* view = c.instance.controller->createView(Vst::ViewType::kEditor);
+        view->setFrame(&frame);
+        ASSERT_EQ(view->attached(parent(), kPlatformTypeX11EmbedWindowID), kResultOk);
+        EXPECT_EQ(frame.timers.size(), c.frameTimers);
+        if (c.frameGoes)
+            view->setFrame(nullptr);
+        else
+            view->removed();
+        frame.loop.RunFor(30);
+        EXPECT_TRUE(frame.timers.empty());
+        EXPECT_TRUE(frame.fds.empty());
+        EXPECT_EQ(x->NChildren(x->Parent()), 0);
+        EXPECT_EQ(context.timers.size(), 1u);
+        view->release();
+    }
+}
+
+// With the run loop on the frame only, a bound controller's edit made while no editor was open reaches
+// the host in the block's output changes; an editor opened later does not tell it again (the host may
+// have set the parameter since). While the editor is open the gesture follows at the idle tick.
+TEST_F(Vst3View, EditsMadeWithoutAnIdleTickAreNotToldAgainAtOpening) {
+    constexpr Vst::ParamID kOrder = 3; // bound to controller 20 by stateWithBinding
+    module_test::RecordingHandler handler;
+    module_test::ModuleRender render(module, 48000.0, 2, Vst::kSample64, 512);
+    render.instance.controller->setComponentHandler(&handler);
+    ASSERT_EQ(module_test::loadState(render.instance,
+                                     module_test::stateWithBinding(module_test::saveState(render.instance))),
+              kResultOk);
+    render.block(module_test::makeSignal(2, 64, 0), {{module_test::kFirstCCId + 20, 0, 1.0}});
+    ASSERT_EQ(render.outputChanges.getParameterCount(), 1);
+    EXPECT_EQ(render.instance.controller->setParamNormalized(kOrder, 0.0), kResultOk);
+
+    TestFrame frame;
+    IPlugView* view = render.instance.controller->createView(Vst::ViewType::kEditor);
+    view->setFrame(&frame);
+    ASSERT_EQ(view->attached(parent(), kPlatformTypeX11EmbedWindowID), kResultOk);
+    frame.loop.RunFor(100);
+    EXPECT_TRUE(handler.edits.empty());
+
+    render.block(module_test::makeSignal(2, 64, 1), {{module_test::kFirstCCId + 20, 0, 1.0}});
+    frame.loop.RunFor(100);
+    EXPECT_EQ(handler.edits, (std::vector<std::string>{"begin 3", "perform 3 1.0000", "end 3"}));
+    view->removed();
+    view->release();
+    render.instance.controller->setComponentHandler(nullptr);
+}
+
 TEST_F(Vst3View, TenOpeningsLeaveNothingBehind) {
     TestFrame frame;
     const int fds = openDescriptors();
@@ -322,7 +383,8 @@ TEST_F(Vst3View, TenOpeningsLeaveNothingBehind) {
         ASSERT_EQ(view->attached(parent(), kPlatformTypeX11EmbedWindowID), kResultOk);
         frame.loop.RunFor(30);
         EXPECT_EQ(frame.fds.size(), 1u);
-        EXPECT_EQ(frame.timers.size(), 1u);
+        // the editor's and the idle tick (the instance's context offers no run loop)
+        EXPECT_EQ(frame.timers.size(), 2u);
         view->removed();
         view->release();
     }

@@ -3,7 +3,9 @@
 # as open. The photo of the window must show our editor: an X11 window of another client (the
 # module's own connection) inside Ardour's plug-in window, at the editor's size, drawn as the offscreen
 # render of vesk-snapshot draws it. Ardour's generic controls for the same plug-in (custom-ui="0") must
-# fail both checks, so the checks tell the two apart.
+# fail both checks, so the checks tell the two apart. Then the transport rolls over the session's
+# automation of "mix mode" (joint, separate from 4 s on), and the open editor must show the separate
+# mix controls as vesk-snapshot draws them (photo OUTDIR/ardour-<format>-automation.png).
 # Usage: ardour_editor_test.sh FORMAT MODULE ARDOUR ARDOUR_LUA SCANNER SNAPSHOT OUTDIR
 #   FORMAT VST3 (MODULE is Vesk.vst3) or LXVST (MODULE is the VST 2.4 Vesk.so); the photos go to
 #   OUTDIR/ardour-<format>-editor.png and OUTDIR/ardour-<format>-generic.png.
@@ -60,6 +62,15 @@ local tracks = Session:new_audio_track(2, 2, nil, 1, "t", ARDOUR.PresentationInf
 for t in tracks:iter() do
   assert(t:add_processor_by_index(p, 0, nil, true) == 0, "plug-in not added")
 end
+-- "mix mode" (parameter 4): joint, then separate from 4 s on, played back
+local al, cl, pd = ARDOUR.LuaAPI.plugin_automation(p, 4)
+assert(not al:isnil(), "no automation for mix mode")
+cl:add(Temporal.timepos_t(0), pd.lower, false, false)
+cl:add(Temporal.timepos_t(48000 * 3), pd.lower, false, false)
+cl:add(Temporal.timepos_t(48000 * 4), pd.upper, false, false)
+cl:add(Temporal.timepos_t(48000 * 3600), pd.upper, false, false)
+local mixMode = p:to_automatable():automation_control(Evoral.Parameter(ARDOUR.AutomationType.PluginAutomation, 0, 4), false)
+mixMode:set_automation_state(ARDOUR.AutoState.Play)
 Session:save_state("", false, false, false, false, false)
 print("created")
 close_session()
@@ -104,6 +115,7 @@ for _ in $(seq 50); do xwininfo -root >/dev/null 2>&1 && break; sleep 0.1; done
 xwininfo -root >/dev/null 2>&1 || fail "no connection to Xvfb on $DISPLAY: $(cat "$work/xvfb.log")"
 
 "$snapshot" --out "$work/reference.png" >/dev/null 2>&1 || fail "vesk-snapshot failed"
+"$snapshot" --set "mix mode=sep" --out "$work/separate.png" >/dev/null 2>&1 || fail "vesk-snapshot failed"
 read -r ref_w ref_h < <(identify -format '%w %h\n' "$work/reference.png")
 
 # TOP: our editor's window among the descendants of Ardour's plug-in window TOP: mapped, of the
@@ -129,14 +141,14 @@ foreign_child() {
     done || true
 }
 
-# PHOTO (root window) at X Y matches the reference: nearly all pixels within a small distance, and so
-# does each of a few regions on its own (the logo, the comp knob, the filter rows, the mix knob)
+# PHOTO (root window) at X Y matches the reference (or REF): nearly all pixels within a small distance,
+# and so does each of a few regions on its own (the logo, the comp knob, the filter rows, the mix knob)
 matches_reference() {
-  local photo=$1 x=$2 y=$3 region rw rh rx ry bad
+  local photo=$1 x=$2 y=$3 ref=${4:-$work/reference.png} region rw rh rx ry bad
   for region in "${ref_w}x${ref_h}+0+0" 110x110+20+20 90x85+195+60 130x95+365+40 90x80+505+50; do
     IFS='x+' read -r rw rh rx ry <<<"$region"
     convert "$photo" -crop "${rw}x${rh}+$((x + rx))+$((y + ry))" +repage "$work/part.png"
-    convert "$work/reference.png" -crop "$region" +repage "$work/part-ref.png"
+    convert "$ref" -crop "$region" +repage "$work/part-ref.png"
     bad=$(compare -metric AE -fuzz 6% "$work/part-ref.png" "$work/part.png" null: 2>&1) || true
     [[ $bad =~ ^[0-9]+$ ]] && [ "$bad" -le $((rw * rh / 100)) ] || return 1
   done
@@ -207,6 +219,21 @@ run_ardour() {
     read -r x y < <(xwininfo -id "$top" | sed -n -E 's/^ *Absolute upper-left [XY]: +(-?[0-9]+)$/\1/p' | paste -sd' ')
     if matches_reference "$photo" "$x" "$y"; then verdict="pixels alike"; fi
   fi
+  # the transport rolls (Space in Ardour's editor window) into the automation of "mix mode"
+  automated=""
+  if [ "$custom" = 1 ] && [ "$verdict" = "ours" ]; then
+    main=$(xdotool search --name ' - Ardour$' | head -n1)
+    xdotool key --window "$main" space
+    deadline=$((SECONDS + 30))
+    while [ $SECONDS -lt $deadline ]; do
+      sleep 1
+      import -window root "$outdir/ardour-$tag-automation.png"
+      if matches_reference "$outdir/ardour-$tag-automation.png" "$x" "$y" "$work/separate.png"; then
+        automated=1
+        break
+      fi
+    done
+  fi
   # Ardour quits on its Quit key; what has not ended after 20 s is stopped
   xdotool key --window "$(xdotool search --name ' - Ardour$' | head -n1)" ctrl+q 2>/dev/null || true
   for _ in $(seq 200); do kill -0 "$ardour_pid" 2>/dev/null || break; sleep 0.1; done
@@ -220,4 +247,5 @@ run_ardour 0
 [ "$verdict" = "not ours" ] || fail "Ardour's generic controls passed for our editor ($verdict)"
 run_ardour 1
 [ "$verdict" = "ours" ] || fail "Vesk's editor not found in Ardour's plug-in window ($verdict)"
-echo "Ardour showed Vesk's editor ($format) at ${ref_w}x${ref_h}, as drawn offscreen"
+[ -n "$automated" ] || fail "the open editor did not follow Ardour's automation of mix mode"
+echo "Ardour showed Vesk's editor ($format) at ${ref_w}x${ref_h}, as drawn offscreen, and its automation"

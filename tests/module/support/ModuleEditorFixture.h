@@ -7,6 +7,9 @@
 #include "framework/graphics/IVectorBase.h"
 #include "host/EventLoop.h"
 #include "host/PluginLoader.h"
+#include "host/SharedLibrary.h"
+#include "host/vst3/Vst3Module.h"
+#include "host/vst3/Vst3Plugin.h"
 #include "plugin/EditorLayout.h"
 #include "plugin/Vesk.h"
 #include "tests/support/XvfbServer.h"
@@ -32,7 +35,7 @@ inline const Module kModules[] = {
 
 // Rectangles of the layout, read off an editor drawn offscreen.
 struct Layout {
-    IRECT compKnob, cutoffValue, infoButton, hostSummary;
+    IRECT compKnob, dryKnob, cutoffValue, infoButton, hostSummary;
     Layout() {
         Vesk v{iplug::InstanceInfo{}};
         iplug::igraphics::EditorSession session{v, kEditorWidth, kEditorHeight};
@@ -41,6 +44,8 @@ struct Layout {
         // differ in a few antialiased pixels
         const IRECT knob = ui->GetControlWithParamIdx(Vesk::ParamCompressionAmnt)->GetRECT();
         compKnob = IRECT(knob.L + 3, knob.T + 3, knob.R - 3, knob.B - 3);
+        // shown in the separate mix mode only
+        dryKnob = ui->GetControlWithParamIdx(Vesk::ParamDry)->GetRECT();
         cutoffValue =
             dynamic_cast<iplug::igraphics::IVectorBase&>(*ui->GetControlWithParamIdx(Vesk::ParamFltHz))
                 .GetValueBounds();
@@ -74,8 +79,18 @@ struct ModuleEditor : ::testing::Test {
         if (plugin && started) plugin->stop();
         plugin.reset();
     }
-    void load(const Module& m, bool start) {
-        plugin = veskhost::loadPlugin(m.path, &loop);
+    void load(const Module& m, bool start) { load(veskhost::loadPlugin(m.path, &loop), start); }
+    // Vesk.vst3 in a host whose context offers no run loop while the plug-in frame does.
+    void loadVst3WithRunLoopOnFrameOnly(bool start) {
+        auto module = std::make_shared<veskhost::vst3::Vst3Module>(
+            std::make_unique<veskhost::SharedLibrary>(veskhost::resolveModulePath(VESK_VST3_BUNDLE)));
+        const int index = module->description().chosenClass;
+        load(std::make_unique<veskhost::vst3::Vst3Plugin>(
+                 std::move(module), index, &loop, veskhost::vst3::Vst3Plugin::RunLoopOffer::FrameOnly),
+             start);
+    }
+    void load(std::unique_ptr<veskhost::Plugin> loaded, bool start) {
+        plugin = std::move(loaded);
         config.maxBlock = 64;
         started = start;
         if (start) plugin->start(config);
