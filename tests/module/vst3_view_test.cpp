@@ -319,7 +319,7 @@ TEST_F(Vst3View, RefusesWithoutRunLoopOrParent) {
 TEST_F(Vst3View, IdleTickRunsOnTheFrameWhenTheContextOffersNoRunLoop) {
     module_test::TestHostContext context;
     module_test::Instance withContextLoop{module, static_cast<Vst::IHostApplication*>(&context)};
-    ASSERT_EQ(context.timers.size(), 1u);
+    ASSERT_EQ(context.timerCount(), 1);
     const struct {
         module_test::Instance& instance;
         size_t frameTimers;
@@ -340,7 +340,7 @@ TEST_F(Vst3View, IdleTickRunsOnTheFrameWhenTheContextOffersNoRunLoop) {
         EXPECT_TRUE(frame.timers.empty());
         EXPECT_TRUE(frame.fds.empty());
         EXPECT_EQ(x->NChildren(x->Parent()), 0);
-        EXPECT_EQ(context.timers.size(), 1u);
+        EXPECT_EQ(context.timerCount(), 1);
         view->release();
     }
 }
