@@ -2,6 +2,7 @@
 // and output clipper, with its ramps, memories and buffers.
 #pragma once
 
+#include "framework/core/IPlugConstants.h"
 #include "plimo/AudioBuffer.h"
 #include "plimo/DcBlocker.h"
 #include "plimo/SoftClipper.h"
@@ -23,8 +24,8 @@ public:
     static constexpr int kMaxOrder = 15;
     static constexpr int kNumChans = 2;
     static constexpr std::uint64_t kScratchFrames = 1024;
-    // The most frames the buffers are grown to; a longer block runs in pieces.
-    static constexpr std::uint64_t kMaxScratchFrames = 65536;
+    // The most frames the buffers are grown to, the wrappers' block cap; a longer block runs in pieces.
+    static constexpr std::uint64_t kMaxScratchFrames = iplug::kMaxBlockFrames;
 
     using ParamValues = std::array<double, ParamCount>;
     // What one block works with besides the ramps, from the parameter values read at its start.
