@@ -61,6 +61,10 @@ void IPlugAPIBase::SendParameterValueFromAPI(int paramIdx, double normalizedValu
     slot.pending.store(true, std::memory_order_release);
 }
 
+void IPlugAPIBase::SendAllParameterValuesFromAPI() {
+    for (int i = 0; i < NParams(); ++i) SendParameterValueFromAPI(i, GetParam(i)->GetNormalized());
+}
+
 void IPlugAPIBase::drainValuesToEditor() {
     for (int i = 0; i < NParams(); ++i) {
         ValueToEditor& slot = mValuesToEditor[static_cast<std::size_t>(i)];

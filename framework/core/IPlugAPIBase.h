@@ -58,6 +58,8 @@ public:
     // allocation-free. Only the latest value per parameter is kept; the next idle tick hands it to
     // SendParameterValueFromDelegate(paramIdx, value, true) on the editor thread. A bad index is ignored.
     void SendParameterValueFromAPI(int paramIdx, double normalizedValue);
+    // Every parameter's current value to the editor, as above (after a state restore).
+    void SendAllParameterValuesFromAPI();
 
 protected:
     // Hook for wrappers that queue changes from the audio thread for the editor: drains them at the

@@ -110,7 +110,7 @@ bool IPlugWrapperCore::PrepareProcessing(int maxFrames) {
 bool IPlugWrapperCore::restoreState(const ByteChunk& chunk, bool withBypass) {
     const int pos = UnserializeState(chunk, 0);
     // a state that does not fit still sets what it holds before the fault
-    for (int i = 0; i < NParams(); ++i) SendParameterValueFromAPI(i, GetParam(i)->GetNormalized());
+    SendAllParameterValuesFromAPI();
     if (pos < 0) return false;
     if (!withBypass) return true;
     // A state that ends with the plug-in's chunk was saved by a format without the flag (CLAP).

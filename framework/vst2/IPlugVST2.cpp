@@ -448,9 +448,9 @@ VstIntPtr IPlugVST2::setChunk(bool isBank, const void* data, VstIntPtr size) {
     const int pos =
         vst2chunks::readChunk(chunk, isBank, mPresets, mCurrentPreset,
                               [this](const ByteChunk& c, int p) { return UnserializeState(c, p); });
-    if (pos < 0) return 0;
-    for (int i = 0; i < NParams(); ++i) SendParameterValueFromAPI(i, GetParam(i)->GetNormalized());
-    return 1;
+    // a chunk that does not fit still sets what it holds before the fault
+    SendAllParameterValuesFromAPI();
+    return pos < 0 ? 0 : 1;
 }
 
 bool IPlugVST2::setSpeakerArrangement(const VstSpeakerArrangement* in, const VstSpeakerArrangement* out) {
