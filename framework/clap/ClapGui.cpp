@@ -126,12 +126,7 @@ void ClapGui::Destroy() {
 }
 
 bool ClapGui::SetScale(double scale) {
-    igraphics::IGraphics* ui = mEditor.GetUI();
-    if (!ui || !std::isfinite(scale) || scale <= 0.0) return false;
-    const double own = ui->GetDrawScale() / mHostScale;
-    mHostScale = scale;
-    mEditor.SetScale(static_cast<float>(own * scale), false);
-    return true;
+    return mEditor.IsCreated() && mEditor.SetDisplayFactor(static_cast<float>(scale));
 }
 
 bool ClapGui::GetSize(std::uint32_t* width, std::uint32_t* height) const {

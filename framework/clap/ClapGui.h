@@ -36,7 +36,8 @@ public:
     // without timer-support or posix-fd-support.
     bool Create(const char* api, bool isFloating);
     void Destroy();
-    // The host's scale factor, multiplying the editor's own scale. After create.
+    // The host display's scale factor, multiplying the editor's own scale; an open editor resizes and asks
+    // the host. After create.
     bool SetScale(double scale);
     bool GetSize(std::uint32_t* width, std::uint32_t* height) const;
     bool GetResizeHints(clap_gui_resize_hints* hints) const;
@@ -57,7 +58,6 @@ private:
     const clap_host_gui* mHostGui = nullptr;
     ClapRunLoop* mRunLoop;
     bool mCreated = false;
-    double mHostScale = 1.0;
 };
 
 } // namespace iplug

@@ -26,8 +26,9 @@ IGraphics* EmbeddedEditor::Create() {
     IGraphics* ui = mSession.Open();
     if (mOpeningScale) ui->Resize(ui->Width(), ui->Height(), *mOpeningScale, false);
     mOpeningScale.reset();
+    ui->SetScreenScale(mDisplayFactor, false);
     // the host was told this size before the editor existed
-    mHostScale = ui->GetDrawScale();
+    mHostScale = ui->GetTotalScale();
     return ui;
 }
 
@@ -49,7 +50,7 @@ bool EmbeddedEditor::openWindow() {
     mWindow->SetHostResizeHandler([this](int width, int height) {
         if (mHostResize && mHostResize(width, height)) {
             stopRevert();
-            if (const IGraphics* shown = mSession.Get()) mHostScale = shown->GetDrawScale();
+            if (const IGraphics* shown = mSession.Get()) mHostScale = shown->GetTotalScale();
             return true;
         }
         onHostRefused();
@@ -57,7 +58,7 @@ bool EmbeddedEditor::openWindow() {
     });
     mWindow->SetLostHandler([this] { onLost(); });
     // the editor changed its scale while it had no window (a state restore while hidden)
-    if (ui->GetDrawScale() != mHostScale) mWindow->OnContextResize(true);
+    if (ui->GetTotalScale() != mHostScale) mWindow->OnContextResize(true);
     return true;
 }
 
@@ -68,7 +69,7 @@ void EmbeddedEditor::onHostRefused() {
         EmbeddedEditor* self = this; // the timer's callable goes with its timer
         self->stopRevert();
         if (IGraphics* ui = self->mSession.Get())
-            ui->Resize(ui->Width(), ui->Height(), self->mHostScale, false);
+            ui->Resize(ui->Width(), ui->Height(), self->mHostScale / self->mDisplayFactor, false);
     });
 }
 
@@ -103,11 +104,11 @@ void EmbeddedEditor::Close() {
 }
 
 EmbeddedEditor::Size EmbeddedEditor::GetSize() const {
-    if (const IGraphics* ui = mSession.Get()) return scaled(ui->Width(), ui->Height(), ui->GetDrawScale());
+    if (const IGraphics* ui = mSession.Get()) return scaled(ui->Width(), ui->Height(), ui->GetTotalScale());
     int width = 0, height = 0;
     float scale = 1.f;
     mSession.NextShape(width, height, scale);
-    return scaled(width, height, limited(mOpeningScale.value_or(scale)));
+    return scaled(width, height, pixelScale(mOpeningScale.value_or(scale)));
 }
 
 EmbeddedEditor::Size EmbeddedEditor::DesignSize() const {
@@ -117,12 +118,14 @@ EmbeddedEditor::Size EmbeddedEditor::DesignSize() const {
 
 EmbeddedEditor::Size EmbeddedEditor::SizeAt(float scale) const {
     const Size design = DesignSize();
-    return scaled(design.width, design.height, limited(scale));
+    return scaled(design.width, design.height, pixelScale(scale));
 }
+
+float EmbeddedEditor::pixelScale(float scale) const { return limited(limited(scale) * mDisplayFactor); }
 
 float EmbeddedEditor::FittingScale(double width, double height) const {
     const Size design = DesignSize();
-    const double asked = std::min(width / design.width, height / design.height);
+    const double asked = std::min(width / design.width, height / design.height) / mDisplayFactor;
     return std::isnan(asked) ? IGraphics::kMinScale : limited(static_cast<float>(asked));
 }
 
@@ -134,7 +137,14 @@ void EmbeddedEditor::SetScale(float scale, bool askHost) {
         return;
     }
     ui->Resize(ui->Width(), ui->Height(), scale, askHost);
-    if (!askHost) mHostScale = ui->GetDrawScale();
+    if (!askHost) mHostScale = ui->GetTotalScale();
+}
+
+bool EmbeddedEditor::SetDisplayFactor(float factor) {
+    if (!std::isfinite(factor) || factor <= 0.f) return false;
+    mDisplayFactor = factor;
+    if (IGraphics* ui = mSession.Get()) ui->SetScreenScale(factor, true);
+    return true;
 }
 
 void EmbeddedEditor::SetHostSize(int width, int height) {
@@ -142,7 +152,7 @@ void EmbeddedEditor::SetHostSize(int width, int height) {
     if (!ui) return;
     if (!(GetSize() == Size{width, height}))
         ui->Resize(ui->Width(), ui->Height(), FittingScale(width, height), false);
-    mHostScale = ui->GetDrawScale();
+    mHostScale = ui->GetTotalScale();
 }
 
 } // namespace iplug::igraphics

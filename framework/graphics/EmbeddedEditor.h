@@ -17,7 +17,10 @@ namespace iplug::igraphics {
 // One per plug-in instance; a format wrapper maps its calls onto it. The context (Create) may exist
 // without a window (Embed); Hide takes the window away and Show brings it back in the same parent. A
 // scale change that asks the host goes to the host-resize handler; when the host refuses, the editor goes
-// back to the size the host's window has, at the run loop's next turn. Host's main thread.
+// back to the size the host's window has, at the run loop's next turn. The editor's own scale (the
+// corner's, a restored state's: what the plug-in saves) and the host display's factor are kept apart;
+// the editor draws at their product, within the scale limits, and every size here is that product's.
+// Host's main thread.
 class EmbeddedEditor {
 public:
     struct Size {
@@ -62,16 +65,21 @@ public:
     // (a scale asked for before opening, else the last closing's, else the delegate's next scale).
     Size GetSize() const;
     Size DesignSize() const;
-    // The design size at scale, rounded.
+    // The size in pixels at the editor's own scale, rounded.
     Size SizeAt(float scale) const;
-    // The scale at which the design fits in width x height, within the scale limits.
+    // The editor's own scale at which it fits in width x height pixels, within the scale limits.
     float FittingScale(double width, double height) const;
     // The largest size in the design proportions, within the scale limits, that fits in width x height.
     Size Fit(double width, double height) const { return SizeAt(FittingScale(width, height)); }
 
-    // Scales the editor (clamped to the scale limits), asking the host to resize its window when askHost;
-    // before the editor exists, the next opening takes that scale.
+    // Scales the editor (its own scale, clamped to the scale limits), asking the host to resize its window
+    // when askHost; before the editor exists, the next opening takes that scale.
     void SetScale(float scale, bool askHost);
+    // The host display's pixel density (1 on an ordinary screen), kept for every opening; an open editor
+    // resizes and asks the host, as a corner drag does. The editor's own scale stays. False for a factor
+    // that is not a positive number.
+    bool SetDisplayFactor(float factor);
+    float DisplayFactor() const { return mDisplayFactor; }
     // The host gave its window this size: the editor takes the fitting scale without asking back.
     void SetHostSize(int width, int height);
 
@@ -80,13 +88,16 @@ private:
     void onHostRefused();
     void onLost();
     void stopRevert();
+    // Window pixels per design pixel at the editor's own scale.
+    float pixelScale(float scale) const;
 
     EditorSession mSession;
     std::unique_ptr<XcbWindow> mWindow;
     std::uint32_t mParent = 0;
     HostRunLoop* mRunLoop = nullptr;
     std::optional<float> mOpeningScale; // asked for before the editor existed
-    float mHostScale = 1.f;             // the scale of the size the host's window last took
+    float mDisplayFactor = 1.f;
+    float mHostScale = 1.f; // the pixel scale of the size the host's window last took
     int mRevertTimer = 0;
     std::function<bool(int, int)> mHostResize;
     std::function<void()> mLost;

@@ -184,7 +184,7 @@ void IGraphics::clearDirty() {
 }
 
 void IGraphics::drawArea(IDrawBackend& g, const IRECT& area) {
-    g.BeginFrame(area, mDrawScale);
+    g.BeginFrame(area, GetTotalScale());
     for (const auto& c : mControls)
         if (!c->IsHidden() && c->GetRECT().Intersects(area)) c->PaintControl(g);
     if (mCornerResizer && !mCornerResizer->IsHidden() && mCornerResizer->GetRECT().Intersects(area))
@@ -199,7 +199,7 @@ void IGraphics::drawArea(IDrawBackend& g, const IRECT& area) {
     }
     if (mTooltip.control && mTooltip.rect.Intersects(area)) {
         const IRECT& r = mTooltip.rect;
-        const float k = tooltipGrowth(mDrawScale);
+        const float k = tooltipGrowth(GetTotalScale());
         IText text = kTooltipText;
         text.mSize *= k;
         g.FillRect(kTooltipFrame, r, 1.f);
@@ -232,6 +232,23 @@ void IGraphics::Resize(int width, int height, float scale, bool needsPlatformRes
     mWidth = width;
     mHeight = height;
     mDrawScale = scale;
+    resized(needsPlatformResize);
+}
+
+float IGraphics::GetTotalScale() const { return std::clamp(mDrawScale * mScreenScale, kMinScale, kMaxScale); }
+
+bool IGraphics::SetScreenScale(float factor, bool needsPlatformResize) {
+    if (!std::isfinite(factor) || factor <= 0.f) {
+        PLOGW << "graphics: refused screen scale " << factor;
+        return false;
+    }
+    const float before = GetTotalScale();
+    mScreenScale = factor;
+    if (GetTotalScale() != before) resized(needsPlatformResize);
+    return true;
+}
+
+void IGraphics::resized(bool needsPlatformResize) {
     hideTooltip(); // sized for the old scale
     PlatformResize(needsPlatformResize);
     for (std::size_t i = 0; i < mControls.size(); ++i) mControls[i]->BoundsChanged();
@@ -253,7 +270,7 @@ IControl* IGraphics::GetMouseControl(float x, float y) const {
 }
 
 void IGraphics::OnMouseDown(float px, float py, const IMouseMod& mod) {
-    const float x = px / mDrawScale, y = py / mDrawScale;
+    const float s = GetTotalScale(), x = px / s, y = py / s;
     if (mTextEntry.control) {
         if (mTextEntry.rect.Contains(x, y)) return;
         CommitTextEntry();
@@ -300,7 +317,8 @@ void IGraphics::OnMouseUp(float px, float py, const IMouseMod& mod) {
     const bool wasResizing = mResizingInProcess;
     mResizingInProcess = false;
     if (!c) return;
-    c->OnMouseUp(px / mDrawScale, py / mDrawScale, mod);
+    const float s = GetTotalScale();
+    c->OnMouseUp(px / s, py / s, mod);
     if (!wasResizing) endGestures(c);
 }
 
@@ -308,21 +326,23 @@ void IGraphics::OnMouseDrag(float px, float py, float dX, float dY, const IMouse
     IControl* c = mMouseCapture;
     if (!c) return;
     if (c == mCornerResizer.get() && mResizerMode == EUIResizerMode::Scale) {
-        // the corner follows the mouse: the scale at which the canvas ends there
-        const float s = std::max(px / static_cast<float>(mWidth), py / static_cast<float>(mHeight));
-        if (std::isfinite(s)) Resize(mWidth, mHeight, std::clamp(s, kMinScale, kMaxScale), true);
+        // the corner follows the mouse: the scale at which the canvas ends there, over the screen's
+        const float own =
+            std::max(px / static_cast<float>(mWidth), py / static_cast<float>(mHeight)) / mScreenScale;
+        if (std::isfinite(own)) Resize(mWidth, mHeight, std::clamp(own, kMinScale, kMaxScale), true);
         return;
     }
+    const float s = GetTotalScale();
     if (c == mCornerResizer.get()) {
-        Resize(std::max(1, static_cast<int>(px / mDrawScale)), std::max(1, static_cast<int>(py / mDrawScale)),
-               mDrawScale, true);
+        Resize(std::max(1, static_cast<int>(px / s)), std::max(1, static_cast<int>(py / s)), mDrawScale,
+               true);
         return;
     }
-    c->OnMouseDrag(px / mDrawScale, py / mDrawScale, dX / mDrawScale, dY / mDrawScale, mod);
+    c->OnMouseDrag(px / s, py / s, dX / s, dY / s, mod);
 }
 
 void IGraphics::OnMouseOver(float px, float py, const IMouseMod& mod) {
-    const float x = px / mDrawScale, y = py / mDrawScale;
+    const float s = GetTotalScale(), x = px / s, y = py / s;
     if (x != mMouseX || y != mMouseY) {
         mLastMouseMoveMs = NowMs();
         hideTooltip();
@@ -345,7 +365,7 @@ void IGraphics::OnMouseOut() {
 
 void IGraphics::OnMouseWheel(float px, float py, const IMouseMod& mod, float d) {
     if (mMouseCapture) return;
-    const float x = px / mDrawScale, y = py / mDrawScale;
+    const float s = GetTotalScale(), x = px / s, y = py / s;
     hideTooltip();
     IControl* c = GetMouseControl(x, y);
     if (!c || c == mCornerResizer.get()) return;
@@ -378,8 +398,9 @@ bool IGraphics::OnKeyDown(float px, float py, const IKeyPress& key) {
         SetAreaDirty(mTextEntry.rect);
         return true;
     }
-    IControl* c = GetMouseControl(px / mDrawScale, py / mDrawScale);
-    return c && c->OnKeyDown(px / mDrawScale, py / mDrawScale, key);
+    const float s = GetTotalScale(), x = px / s, y = py / s;
+    IControl* c = GetMouseControl(x, y);
+    return c && c->OnKeyDown(x, y, key);
 }
 
 // ---------------------------------------------------------------- popups, text entry, tooltips
@@ -400,8 +421,8 @@ void IGraphics::PopupHostContextMenuForParam(IControl* control, int paramIdx, fl
     control->fillContextMenu(mContextMenu);
     if (mContextMenu.NItems() == 0) return;
     if (mHostContextMenuHandler && mHostContextMenuHandler(*control, paramIdx, mContextMenu, x, y)) return;
-    if (mDelegate &&
-        mDelegate->ShowHostContextMenu(*control, paramIdx, mContextMenu, x * mDrawScale, y * mDrawScale))
+    if (mDelegate && mDelegate->ShowHostContextMenu(*control, paramIdx, mContextMenu, x * GetTotalScale(),
+                                                    y * GetTotalScale()))
         return;
     auto report = [control](IPopupMenu* chosen) {
         control->onContextMenuChoice(chosen ? chosen->GetChosenItemIdx() : -1);
@@ -477,7 +498,7 @@ void IGraphics::updateTooltip() {
     for (std::size_t end; (end = tip.find('\n', start)) != std::string::npos; start = end + 1, ++lines)
         longest = std::max(longest, end - start);
     longest = std::max(longest, tip.size() - start);
-    const float k = tooltipGrowth(mDrawScale);
+    const float k = tooltipGrowth(GetTotalScale());
     const float w = (0.6f * kTooltipText.mSize * static_cast<float>(longest) + 2.f * kTooltipPad) * k;
     const float h = (1.2f * kTooltipText.mSize * static_cast<float>(lines) + 2.f * kTooltipPad) * k;
     float l = std::max(0.f, std::min(mMouseX + 12.f * k, static_cast<float>(mWidth) - w));

@@ -44,7 +44,16 @@ public:
 
     int Width() const { return mWidth; }
     int Height() const { return mHeight; }
+    // The editor's own scale: the corner's, a restored state's.
     float GetDrawScale() const { return mDrawScale; }
+    // The host display's pixel density, on top of the draw scale; 1 unless a host tells another.
+    float GetScreenScale() const { return mScreenScale; }
+    // Window pixels per design pixel: the draw scale times the screen scale, within kMinScale..kMaxScale.
+    // Mouse positions, drawing and the window's size follow it.
+    float GetTotalScale() const;
+    // As Resize, for a new screen scale; nothing happens when the total scale stays. False, with a
+    // warning, for a factor that is not a positive number.
+    bool SetScreenScale(float factor, bool needsPlatformResize = true);
     IEditorDelegate* GetDelegate() const { return mDelegate; }
     void SetDelegate(IEditorDelegate* delegate) { mDelegate = delegate; }
     // The window showing this context (not owned), nullptr offscreen.
@@ -134,7 +143,7 @@ public:
     // True while the corner resizer is held down.
     bool IsResizingInProcess() const { return mResizingInProcess; }
 
-    // --- mouse and keys, in window pixels (divided by the draw scale here)
+    // --- mouse and keys, in window pixels (divided by the total scale here)
     void OnMouseDown(float x, float y, const IMouseMod& mod);
     void OnMouseUp(float x, float y, const IMouseMod& mod);
     void OnMouseDrag(float x, float y, float dX, float dY, const IMouseMod& mod);
@@ -221,6 +230,8 @@ protected:
 
 private:
     void drawArea(IDrawBackend& backend, const IRECT& area);
+    // After a change of size or scale: the window, every control's BoundsChanged, all dirty.
+    void resized(bool needsPlatformResize);
     void showParamValues(IControl& control) const;
     void clearDirty();
     void beginGestures(IControl* control);
@@ -234,6 +245,7 @@ private:
     int mWidth;
     int mHeight;
     float mDrawScale;
+    float mScreenScale = 1.f;
     IEditorDelegate* mDelegate;
     IPlatformWindow* mPlatformWindow = nullptr;
     std::vector<std::unique_ptr<IControl>> mControls;

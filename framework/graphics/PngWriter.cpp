@@ -10,8 +10,8 @@
 namespace iplug::igraphics {
 
 bool WritePng(IGraphics& ui, const std::string& path) {
-    const int w = static_cast<int>(std::ceil(static_cast<float>(ui.Width()) * ui.GetDrawScale()));
-    const int h = static_cast<int>(std::ceil(static_cast<float>(ui.Height()) * ui.GetDrawScale()));
+    const int w = static_cast<int>(std::ceil(static_cast<float>(ui.Width()) * ui.GetTotalScale()));
+    const int h = static_cast<int>(std::ceil(static_cast<float>(ui.Height()) * ui.GetTotalScale()));
     cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
     {
         CairoBackend backend(surface);

@@ -45,9 +45,9 @@ std::unique_ptr<XcbWindow> XcbWindow::Open(IGraphics& ui, HostRunLoop& runLoop, 
     return window;
 }
 
-int XcbWindow::PixelWidth() const { return static_cast<int>(std::lround(mUI.Width() * mUI.GetDrawScale())); }
+int XcbWindow::PixelWidth() const { return static_cast<int>(std::lround(mUI.Width() * mUI.GetTotalScale())); }
 int XcbWindow::PixelHeight() const {
-    return static_cast<int>(std::lround(mUI.Height() * mUI.GetDrawScale()));
+    return static_cast<int>(std::lround(mUI.Height() * mUI.GetTotalScale()));
 }
 
 bool XcbWindow::create(uint32_t parent, const char* display) {
@@ -212,7 +212,7 @@ void XcbWindow::ProcessEvents() {
 void XcbWindow::handle(const void* generic) {
     if (!mPopups.empty() && handlePopup(generic)) return;
     const auto& event = *static_cast<const xcb_generic_event_t*>(generic);
-    const float scale = mUI.GetDrawScale();
+    const float scale = mUI.GetTotalScale();
     switch (event.response_type & ~0x80) {
     case XCB_EXPOSE: {
         const auto& e = reinterpret_cast<const xcb_expose_event_t&>(event);
@@ -307,7 +307,7 @@ void XcbWindow::onKey(uint32_t keycode, uint16_t state) {
 bool XcbWindow::ShowPopupMenu(IPopupMenu& menu, const IRECT& bounds, std::function<void(IPopupMenu*)> done) {
     if (!mConn || menu.NItems() == 0) return false;
     if (!mPopups.empty()) finishPopup(nullptr);
-    const float scale = mUI.GetDrawScale();
+    const float scale = mUI.GetTotalScale();
     xcb_translate_coordinates_reply_t* at = xcb_translate_coordinates_reply(
         mConn,
         xcb_translate_coordinates(mConn, mWindow, mScreen->root,
@@ -456,7 +456,7 @@ void XcbWindow::showImage(const std::vector<IRECT>* areas) {
     cairo_t* cr = cairo_create(mWindowSurface);
     if (areas) {
         // whole pixels around each area, as the back end clipped it
-        const double s = mUI.GetDrawScale();
+        const double s = mUI.GetTotalScale();
         for (const IRECT& a : *areas) {
             const double l = std::floor(a.L * s), t = std::floor(a.T * s);
             cairo_rectangle(cr, l, t, std::ceil(a.R * s) - l, std::ceil(a.B * s) - t);

@@ -91,7 +91,7 @@ private:
     void finishPopup(IPopupMenu* chosen);
     void closePopupLevels();
     // Menus follow the editor's scale but never draw smaller than at scale 1.
-    float popupScale() const { return std::max(1.f, mUI.GetDrawScale()); }
+    float popupScale() const { return std::max(1.f, mUI.GetTotalScale()); }
 
     IGraphics& mUI;
     HostRunLoop& mRunLoop;

@@ -103,9 +103,7 @@ tresult PLUGIN_API IPlugVST3View::checkSizeConstraint(ViewRect* rect) {
 }
 
 tresult PLUGIN_API IPlugVST3View::setContentScaleFactor(ScaleFactor factor) {
-    if (!std::isfinite(factor) || factor <= 0.f) return kInvalidArgument;
-    mPlug.GetEditor().SetScale(factor, true);
-    return kResultOk;
+    return mPlug.GetEditor().SetDisplayFactor(factor) ? kResultOk : kInvalidArgument;
 }
 
 tresult PLUGIN_API IPlugVST3View::queryInterface(const TUID iid, void** obj) {

@@ -41,9 +41,9 @@ public:
     Steinberg::tresult PLUGIN_API canResize() override;
     // The height follows the width, in the design proportions within the scale limits.
     Steinberg::tresult PLUGIN_API checkSizeConstraint(Steinberg::ViewRect* rect) override;
-    // Scales the editor as the corner does (clamped to the editor's scale range) and asks the frame to
-    // resize; before attached, the editor opens at that scale. kInvalidArgument for a factor that is
-    // not a positive number.
+    // The display's factor, on top of the editor's own scale (which it never changes): an open editor
+    // resizes and asks the frame; before attached, the editor opens at it. kInvalidArgument for a factor
+    // that is not a positive number.
     Steinberg::tresult PLUGIN_API setContentScaleFactor(ScaleFactor factor) override;
 
     Steinberg::tresult PLUGIN_API queryInterface(const Steinberg::TUID iid, void** obj) override;

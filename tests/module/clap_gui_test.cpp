@@ -176,6 +176,14 @@ struct ClapGui : ::testing::Test {
         ASSERT_TRUE(x->Up());
         setenv("DISPLAY", x->Display(), 1);
     }
+    // A created editor in the test's parent window, shown, with a few frames drawn.
+    bool embed(TestHost& host) {
+        clap_window window{CLAP_WINDOW_API_X11, {}};
+        window.x11 = x->Parent();
+        const bool shown = host.gui->set_parent(host.plugin, &window) && host.gui->show(host.plugin);
+        host.loop.RunFor(50);
+        return shown;
+    }
     std::unique_ptr<XServer> x;
 };
 
@@ -209,10 +217,14 @@ TEST_F(ClapGui, SizesFollowTheScaleAndComeBackAtTheNextOpening) {
     ASSERT_EQ(x->NChildren(x->Parent()), 1);
     const uint32_t child = x->FirstChild(x->Parent());
     EXPECT_EQ(x->Size(child), std::make_pair(1240, 340));
+    // a display factor that changes while open asks the host, as a corner drag does
     ASSERT_TRUE(host.gui->set_scale(host.plugin, 1.0));
     host.loop.RunFor(30);
     EXPECT_EQ(host.size(), std::make_pair(620u, 170u));
     EXPECT_EQ(x->Size(child), std::make_pair(620, 170));
+    ASSERT_FALSE(host.resizes.empty());
+    EXPECT_EQ(host.resizes.back(), std::make_pair(620u, 170u));
+    host.resizes.clear();
 
     // the closest size in the design's proportions within the given one, in the scale limits
     const struct {
@@ -276,6 +288,55 @@ TEST_F(ClapGui, RestoredScaleSizesTheEditorBeforeAndWhileOpen) {
         EXPECT_EQ(veskhost::editorScaleInState(host.state(), "CLAP"), c.w / 620.0) << c.scale;
     }
     host.gui->destroy(host.plugin);
+}
+
+// The host's scale is the display's, on top of the editor's own: a project saved on a 2x display
+// reopens there at the same size, and the state holds the editor's own scale.
+TEST_F(ClapGui, HostScaleIsNotSavedAsTheEditorsOwn) {
+    const struct {
+        double own;
+        bool scaledWhileOpen; // the host tells its scale before set_parent, or once the window shows
+    } cases[] = {{1.0, false}, {1.0, true}, {1.5, false}, {1.5, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.own) + (c.scaledWhileOpen ? " scaled while open" : ""));
+        const auto want =
+            std::make_pair(static_cast<uint32_t>(620 * c.own * 2), static_cast<uint32_t>(170 * c.own * 2));
+        const auto shown = [&] {
+            return x->Size(x->FirstChild(x->Parent())) ==
+                   std::make_pair(static_cast<int>(want.first), static_cast<int>(want.second));
+        };
+        std::vector<uint8_t> saved;
+        {
+            TestHost host;
+            std::vector<uint8_t> state = host.state();
+            ASSERT_TRUE(veskhost::setEditorScaleInState(state, "CLAP", c.own));
+            ASSERT_TRUE(host.load(state));
+            ASSERT_TRUE(host.gui->create(host.plugin, CLAP_WINDOW_API_X11, false));
+            if (!c.scaledWhileOpen) {
+                ASSERT_TRUE(host.gui->set_scale(host.plugin, 2.0));
+            }
+            ASSERT_TRUE(embed(host));
+            if (c.scaledWhileOpen) {
+                ASSERT_TRUE(host.gui->set_scale(host.plugin, 2.0));
+                host.loop.RunFor(50);
+                // asked as a corner drag asks
+                EXPECT_EQ(host.resizes.empty() ? std::make_pair(0u, 0u) : host.resizes.back(), want);
+            }
+            EXPECT_EQ(host.size(), want);
+            EXPECT_TRUE(shown());
+            saved = host.state();
+            EXPECT_EQ(veskhost::editorScaleInState(saved, "CLAP"), c.own);
+            host.gui->destroy(host.plugin);
+        }
+        TestHost host;
+        ASSERT_TRUE(host.load(saved));
+        ASSERT_TRUE(host.gui->create(host.plugin, CLAP_WINDOW_API_X11, false));
+        ASSERT_TRUE(host.gui->set_scale(host.plugin, 2.0));
+        EXPECT_EQ(host.size(), want);
+        ASSERT_TRUE(embed(host));
+        EXPECT_TRUE(shown());
+        host.gui->destroy(host.plugin);
+    }
 }
 
 TEST_F(ClapGui, DragOnCompKnobChangesTheParameterTheHostReads) {

@@ -252,6 +252,106 @@ TEST_F(Vst3View, RestoredScaleSizesTheViewBeforeAndWhileOpen) {
     view->release();
 }
 
+// The content scale is the display's factor, on top of the editor's own scale (a restored state's, the
+// corner's): hosts send 1.0 on an ordinary screen around every attached, and it changes neither the size
+// nor the scale the state saves.
+TEST_F(Vst3View, ContentScaleMultipliesTheEditorsOwnScale) {
+    module_test::TestHostContext context;
+    module_test::Instance restored{module, static_cast<Vst::IHostApplication*>(&context)};
+    std::vector<uint8_t> state = module_test::saveState(restored);
+    ASSERT_TRUE(veskhost::setEditorScaleInState(state, "VST3", 2.0));
+    auto sizeIs = [](IPlugView* view, std::pair<int, int> want) {
+        ViewRect size;
+        EXPECT_EQ(view->getSize(&size), kResultTrue);
+        EXPECT_EQ(std::make_pair(static_cast<int>(size.getWidth()), static_cast<int>(size.getHeight())),
+                  want);
+    };
+    const struct {
+        float factor;
+        std::pair<int, int> size;
+    } cases[] = {{1.f, {1240, 340}}, {2.f, {2480, 680}}, {1.f, {1240, 340}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.factor);
+        ASSERT_EQ(module_test::loadState(restored, state), kResultOk);
+        TestFrame frame;
+        IPlugView* view = restored.controller->createView(Vst::ViewType::kEditor);
+        ASSERT_NE(view, nullptr);
+        view->setFrame(&frame);
+        IPlugViewContentScaleSupport* scaling = nullptr;
+        ASSERT_EQ(view->queryInterface(IPlugViewContentScaleSupport::iid, reinterpret_cast<void**>(&scaling)),
+                  kResultOk);
+        // before attached
+        EXPECT_EQ(scaling->setContentScaleFactor(c.factor), kResultOk);
+        sizeIs(view, c.size);
+        ASSERT_EQ(view->attached(parent(), kPlatformTypeX11EmbedWindowID), kResultOk);
+        frame.loop.RunFor(50);
+        EXPECT_EQ(x->Size(child()), c.size);
+        // after attached, as Ardour sends it
+        EXPECT_EQ(scaling->setContentScaleFactor(c.factor), kResultOk);
+        context.fireTimers();
+        frame.loop.RunFor(50);
+        EXPECT_EQ(x->Size(child()), c.size);
+        sizeIs(view, c.size);
+        EXPECT_TRUE(frame.resizes.empty());
+        EXPECT_EQ(veskhost::editorScaleInState(module_test::saveState(restored), "VST3"), 2.0);
+        scaling->release();
+        EXPECT_EQ(view->removed(), kResultOk);
+        view->release();
+    }
+
+    // a factor that changes while open resizes the editor and asks the frame; the own scale stays
+    TestFrame frame;
+    IPlugView* view = restored.controller->createView(Vst::ViewType::kEditor);
+    view->setFrame(&frame);
+    IPlugViewContentScaleSupport* scaling = nullptr;
+    ASSERT_EQ(view->queryInterface(IPlugViewContentScaleSupport::iid, reinterpret_cast<void**>(&scaling)),
+              kResultOk);
+    ASSERT_EQ(view->attached(parent(), kPlatformTypeX11EmbedWindowID), kResultOk);
+    frame.loop.RunFor(50);
+    EXPECT_EQ(x->Size(child()), std::make_pair(1240, 340));
+    EXPECT_EQ(scaling->setContentScaleFactor(1.5f), kResultOk);
+    frame.loop.RunFor(50);
+    ASSERT_FALSE(frame.resizes.empty());
+    EXPECT_EQ(frame.resizes.back(), std::make_pair(1860, 510));
+    EXPECT_EQ(x->Size(child()), std::make_pair(1860, 510));
+    EXPECT_EQ(veskhost::editorScaleInState(module_test::saveState(restored), "VST3"), 2.0);
+    scaling->release();
+    EXPECT_EQ(view->removed(), kResultOk);
+    view->release();
+}
+
+// A scale the user set with the corner survives the host's factor of 1.0.
+TEST_F(Vst3View, CornerScaleSurvivesAContentScaleOfOne) {
+    TestFrame frame;
+    IPlugView* view = makeView(frame);
+    IPlugViewContentScaleSupport* scaling = nullptr;
+    ASSERT_EQ(view->queryInterface(IPlugViewContentScaleSupport::iid, reinterpret_cast<void**>(&scaling)),
+              kResultOk);
+    ASSERT_EQ(view->attached(parent(), kPlatformTypeX11EmbedWindowID), kResultOk);
+    frame.loop.RunFor(50);
+    ASSERT_EQ(x->Run("xdotool mousemove 617 167 mousedown 1 mousemove 900 260 mousemove 1237 337 mouseup 1"),
+              0);
+    frame.loop.RunFor(100);
+    ViewRect dragged;
+    ASSERT_EQ(view->getSize(&dragged), kResultTrue);
+    ASSERT_GT(dragged.getWidth(), 1000);
+    const double saved = veskhost::editorScaleInState(module_test::saveState(inst), "VST3").value_or(0.0);
+    EXPECT_NEAR(saved, dragged.getWidth() / 620.0, 0.01);
+
+    EXPECT_EQ(scaling->setContentScaleFactor(1.f), kResultOk);
+    frame.loop.RunFor(50);
+    ViewRect size;
+    ASSERT_EQ(view->getSize(&size), kResultTrue);
+    EXPECT_EQ(size.getWidth(), dragged.getWidth());
+    EXPECT_EQ(size.getHeight(), dragged.getHeight());
+    EXPECT_EQ(x->Size(child()),
+              std::make_pair(static_cast<int>(size.getWidth()), static_cast<int>(size.getHeight())));
+    EXPECT_EQ(veskhost::editorScaleInState(module_test::saveState(inst), "VST3"), saved);
+    scaling->release();
+    EXPECT_EQ(view->removed(), kResultOk);
+    view->release();
+}
+
 // A component handler with a context menu of the host's: records the view each menu is made for and
 // gives no menu, so the editor shows its own.
 struct MenuHandler : Vst::IComponentHandler, Vst::IComponentHandler3 {
