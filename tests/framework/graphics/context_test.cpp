@@ -251,6 +251,39 @@ TEST_F(Context, CornerResizerScalesAndRaisesTheDraggingFlag) {
     EXPECT_TRUE(g.IsResizingInProcess());
 }
 
+// The screen scale multiplies the draw scale in window pixels; a corner drag sets the draw scale only.
+TEST_F(Context, ScreenScaleMultipliesTheDrawScale) {
+    auto* p = attach<Probe>(IRECT(100, 50, 200, 100));
+    g.AttachCornerResizer(std::make_unique<ICornerResizerControl>(IRECT(591, 141, 619, 169), 30.f));
+    const int bounds = p->boundsChanged;
+    EXPECT_TRUE(g.SetScreenScale(2.f));
+    EXPECT_EQ(g.GetDrawScale(), 1.f);
+    EXPECT_EQ(g.GetTotalScale(), 2.f);
+    EXPECT_EQ(p->boundsChanged, bounds + 1);
+    EXPECT_FALSE(g.GetDirtyAreas().empty());
+    for (float bad : {0.f, -1.f, std::nanf("")}) EXPECT_FALSE(g.SetScreenScale(bad)) << bad;
+    EXPECT_EQ(g.GetScreenScale(), 2.f);
+
+    g.OnMouseDown(300, 150, {true});
+    g.OnMouseUp(300, 150, {true});
+    ASSERT_EQ(p->events.size(), 2u);
+    EXPECT_EQ(p->events[0].x, 150.f);
+    EXPECT_EQ(p->events[0].y, 75.f);
+
+    // the corner where the mouse is, in window pixels: 1.5 times the design at the factor 2
+    g.OnMouseDown(610 * 2.f, 160 * 2.f, {true});
+    g.OnMouseDrag(1860, 510, 0, 0, {true});
+    g.OnMouseUp(1860, 510, {true});
+    EXPECT_FLOAT_EQ(g.GetDrawScale(), 1.5f);
+    EXPECT_FLOAT_EQ(g.GetTotalScale(), 3.f);
+    // the product stays within the limits; the draw scale keeps its own value
+    EXPECT_TRUE(g.SetScreenScale(4.f));
+    EXPECT_EQ(g.GetTotalScale(), IGraphics::kMaxScale);
+    EXPECT_FLOAT_EQ(g.GetDrawScale(), 1.5f);
+    EXPECT_TRUE(g.SetScreenScale(1.f));
+    EXPECT_FLOAT_EQ(g.GetTotalScale(), 1.5f);
+}
+
 TEST_F(Context, KeysGoWhereAMouseDownWouldGo) {
     auto* a = attach<Probe>(IRECT(0, 0, 100, 100));
     auto* b = attach<Probe>(IRECT(200, 0, 300, 100));
