@@ -5,7 +5,10 @@
 # render of vesk-snapshot draws it. Ardour's generic controls for the same plug-in (custom-ui="0") must
 # fail both checks, so the checks tell the two apart. Then the transport rolls over the session's
 # automation of "mix mode" (joint, separate from 4 s on), and the open editor must show the separate
-# mix controls as vesk-snapshot draws them (photo OUTDIR/ardour-<format>-automation.png).
+# mix controls as vesk-snapshot draws them (photo OUTDIR/ardour-<format>-automation.png). Last, the
+# editor's corner is dragged to twice the size and the session saved: reopened, it must show the editor
+# at twice the size, whole and with nothing around it, when the window opens with the session and when
+# it is first opened from the mixer strip (photos OUTDIR/ardour-<format>-scale2-{session,mixer}.png).
 # Usage: ardour_editor_test.sh FORMAT MODULE ARDOUR ARDOUR_LUA SCANNER SNAPSHOT OUTDIR
 #   FORMAT VST3 (MODULE is Vesk.vst3) or LXVST (MODULE is the VST 2.4 Vesk.so); the photos go to
 #   OUTDIR/ardour-<format>-editor.png and OUTDIR/ardour-<format>-generic.png.
@@ -118,16 +121,17 @@ xwininfo -root >/dev/null 2>&1 || fail "no connection to Xvfb on $DISPLAY: $(cat
 "$snapshot" --set "mix mode=sep" --out "$work/separate.png" >/dev/null 2>&1 || fail "vesk-snapshot failed"
 read -r ref_w ref_h < <(identify -format '%w %h\n' "$work/reference.png")
 
-# TOP: our editor's window among the descendants of Ardour's plug-in window TOP: mapped, of the
-# editor's size, with an id of a client none of its ancestors up to TOP belongs to (X gives each
-# client its own id range, told by the bits above the low 21; Ardour's VST 2.4 host has a connection
-# of its own for the parent it hands over); printed as "ID X Y" (root coordinates), or nothing.
+# TOP [W H]: our editor's window among the descendants of Ardour's plug-in window TOP: mapped, of the
+# editor's size (W x H, else the reference's), with an id of a client none of its ancestors up to TOP
+# belongs to (X gives each client its own id range, told by the bits above the low 21; Ardour's VST 2.4
+# host has a connection of its own for the parent it hands over); printed as "ID X Y" (root
+# coordinates), or nothing.
 foreign_child() {
-  local top=$(($1))
+  local top=$(($1)) want_w=${2:-$ref_w} want_h=${3:-$ref_h}
   xwininfo -tree -id "$top" 2>/dev/null |
     sed -n -E 's/^ *(0x[0-9a-f]+) .* ([0-9]+)x([0-9]+)\+-?[0-9]+\+-?[0-9]+ +\+(-?[0-9]+)\+(-?[0-9]+)$/\1 \2 \3 \4 \5/p' |
     while read -r id w h x y; do
-      [ "$w" -eq "$ref_w" ] && [ "$h" -eq "$ref_h" ] || continue
+      [ "$w" -eq "$want_w" ] && [ "$h" -eq "$want_h" ] || continue
       xwininfo -id "$id" | grep -q 'Map State: IsViewable' || continue
       local up=$((id)) own=1 depth=0
       while [ "$up" -ne "$top" ] && [ "$up" -ne 0 ] && [ $((depth += 1)) -le 20 ]; do
@@ -141,12 +145,14 @@ foreign_child() {
     done || true
 }
 
-# PHOTO (root window) at X Y matches the reference (or REF): nearly all pixels within a small distance,
-# and so does each of a few regions on its own (the logo, the comp knob, the filter rows, the mix knob)
+# PHOTO (root window) at X Y matches the reference (or REF, drawn at the scale K): nearly all pixels
+# within a small distance, and so does each of a few regions on its own (the logo, the comp knob, the
+# filter rows, the mix knob)
 matches_reference() {
-  local photo=$1 x=$2 y=$3 ref=${4:-$work/reference.png} region rw rh rx ry bad
+  local photo=$1 x=$2 y=$3 ref=${4:-$work/reference.png} k=${5:-1} region rw rh rx ry bad
   for region in "${ref_w}x${ref_h}+0+0" 110x110+20+20 90x85+195+60 130x95+365+40 90x80+505+50; do
     IFS='x+' read -r rw rh rx ry <<<"$region"
+    rw=$((rw * k)) rh=$((rh * k)) rx=$((rx * k)) ry=$((ry * k)) region="${rw}x${rh}+${rx}+${ry}"
     convert "$photo" -crop "${rw}x${rh}+$((x + rx))+$((y + ry))" +repage "$work/part.png"
     convert "$ref" -crop "$region" +repage "$work/part-ref.png"
     bad=$(compare -metric AE -fuzz 6% "$work/part-ref.png" "$work/part.png" null: 2>&1) || true
@@ -163,6 +169,24 @@ start_ardour() {
   started=$((started + 1))
 }
 
+# Ardour quits on its Quit key; what has not ended after 20 s is stopped
+quit_ardour() {
+  xdotool key --window "$(xdotool search --name ' - Ardour$' | head -n1)" ctrl+q 2>/dev/null || true
+  for _ in $(seq 200); do kill -0 "$ardour_pid" 2>/dev/null || break; sleep 0.1; done
+  kill -0 "$ardour_pid" 2>/dev/null && echo "Ardour did not quit: stopped" || echo "Ardour quit"
+  stop "$ardour_pid"
+  wait "$ardour_pid" 2>/dev/null || true
+  ardour_pid=""
+}
+
+# CUSTOM VISIBLE: the created session, listing the plug-in window (custom-ui CUSTOM) as open or not
+write_session() {
+  rm -rf "$work/sess"/*.ardour "$work/sess/instant.xml"
+  sed -e '/<EngineHints /d' \
+    -e "s|</Session>|  <Extra><UI><Window name=\"P-$route-$proc\" visible=\"$2\" custom-ui=\"$1\"/></UI></Extra>\n</Session>|" \
+    "$work/made.ardour" >"$work/sess/sess.ardour"
+}
+
 # CUSTOM (1: Vesk's editor, 0: Ardour's generic controls): Ardour loads the session with the plug-in
 # window open, the photo is taken; sets verdict to "ours" when our editor is in it
 run_ardour() {
@@ -170,10 +194,8 @@ run_ardour() {
   started=0
   kind=$([ "$custom" = 1 ] && echo editor || echo generic)
   photo="$outdir/ardour-$tag-$kind.png"
-  rm -rf "$work/sess"/*.ardour "$work/sess/instant.xml" "$photo"
-  sed -e '/<EngineHints /d' \
-    -e "s|</Session>|  <Extra><UI><Window name=\"P-$route-$proc\" visible=\"1\" custom-ui=\"$custom\"/></UI></Extra>\n</Session>|" \
-    "$work/made.ardour" >"$work/sess/sess.ardour"
+  rm -f "$photo"
+  write_session "$custom" 1
   start_ardour
   deadline=$((SECONDS + 120))
   while [ $SECONDS -lt $deadline ] && kill -0 "$ardour_pid" 2>/dev/null; do
@@ -234,13 +256,40 @@ run_ardour() {
       fi
     done
   fi
-  # Ardour quits on its Quit key; what has not ended after 20 s is stopped
-  xdotool key --window "$(xdotool search --name ' - Ardour$' | head -n1)" ctrl+q 2>/dev/null || true
-  for _ in $(seq 200); do kill -0 "$ardour_pid" 2>/dev/null || break; sleep 0.1; done
-  kill -0 "$ardour_pid" 2>/dev/null && echo "Ardour did not quit: stopped" || echo "Ardour quit"
-  stop "$ardour_pid"
-  wait "$ardour_pid" 2>/dev/null || true
-  ardour_pid=""
+  quit_ardour
+}
+
+# WINDOW: the width and height of its parent
+parent_size() {
+  local parent
+  parent=$(xwininfo -children -id "$1" | sed -n -E 's/^ *Parent window id: (0x[0-9a-f]+).*/\1/p')
+  xwininfo -id "$parent" | sed -n -E 's/^ *(Width|Height): +([0-9]+)$/\2/p' | paste -sd' '
+}
+
+# W H WHAT: Ardour's plug-in window shows our editor at W x H within 120 s; sets top, child (our
+# window), x and y (its root position), else fails saying WHAT
+await_editor() {
+  local deadline=$((SECONDS + 120)) found=""
+  top=""
+  while [ $SECONDS -lt $deadline ] && kill -0 "$ardour_pid" 2>/dev/null; do
+    if grep -q 'could not initialize Ardour' "$work/ardour.log" && [ "$started" -lt 2 ]; then
+      echo "Ardour could not initialize ($(grep -m1 'ERROR' "$work/ardour.log")): started again"
+      start_ardour
+      continue
+    fi
+    top=$(xdotool search --onlyvisible --name '^t: Vesk ' 2>/dev/null | head -n1) || true
+    if [ -n "$top" ]; then
+      found=$(foreign_child "$top" "$1" "$2")
+      [ -n "$found" ] && break
+    fi
+    sleep 1
+  done
+  if [ -z "$found" ]; then
+    [ -n "$top" ] && xwininfo -tree -id "$top" | tail -n +6
+    import -window root "$outdir/ardour-$tag-failed.png" 2>/dev/null || true
+    fail "$3: no editor of $1 x $2 in Ardour's plug-in window (photo ardour-$tag-failed.png)"
+  fi
+  read -r child x y <<<"$found"
 }
 
 run_ardour 0
@@ -249,3 +298,80 @@ run_ardour 1
 [ "$verdict" = "ours" ] || fail "Vesk's editor not found in Ardour's plug-in window ($verdict)"
 [ -n "$automated" ] || fail "the open editor did not follow Ardour's automation of mix mode"
 echo "Ardour showed Vesk's editor ($format) at ${ref_w}x${ref_h}, as drawn offscreen, and its automation"
+
+# The user drags the editor's corner to twice the size and saves; the session reopens with the editor
+# at twice the size, whole in Ardour's plug-in window and nothing around it: when the window opens with
+# the session, and when it is first opened later from the track's mixer strip.
+"$snapshot" --scale 2 --out "$work/reference2.png" >/dev/null 2>&1 || fail "vesk-snapshot failed"
+w2=$((ref_w * 2)) h2=$((ref_h * 2))
+started=0
+write_session 1 1
+start_ardour
+await_editor "$ref_w" "$ref_h" "before the drag"
+# what Ardour's own window for the editor adds around it (its VST 2.4 host a few pixels), at any size
+read -r pw ph < <(parent_size "$child")
+margin="$((pw - ref_w))x$((ph - ref_h))"
+# room on the screen for twice the size
+xdotool windowmove "$top" 0 100
+sleep 1
+await_editor "$ref_w" "$ref_h" "after moving Ardour's window"
+xdotool mousemove $((x + ref_w - 3)) $((y + ref_h - 3)) mousedown 1 mousemove $((x + ref_w + 50)) $((y + ref_h + 20)) \
+  mousemove $((x + w2)) $((y + h2)) mouseup 1
+await_editor "$w2" "$h2" "after a drag of the corner to twice the size"
+saved=$(cksum <"$work/sess/sess.ardour")
+xdotool key --window "$(xdotool search --name ' - Ardour$' | head -n1)" ctrl+s
+for _ in $(seq 100); do [ "$(cksum <"$work/sess/sess.ardour")" != "$saved" ] && break; sleep 0.2; done
+[ "$(cksum <"$work/sess/sess.ardour")" != "$saved" ] || fail "Ardour did not save the session"
+sleep 1
+quit_ardour
+cp "$work/sess/sess.ardour" "$work/saved2x.ardour"
+
+for opening in session mixer; do
+  photo="$outdir/ardour-$tag-scale2-$opening.png"
+  rm -f "$photo"
+  started=0
+  if [ "$opening" = session ]; then
+    cp "$work/saved2x.ardour" "$work/sess/sess.ardour"
+    start_ardour
+  else
+    # the plug-in window closed in the session; opened with a double click on the plug-in's entry
+    # in the track's mixer strip (the one dark red entry)
+    sed -E "s|(<Window name=\"P-$route-$proc\"[^>]*) visible=\"1\"|\1 visible=\"0\"|" \
+      "$work/saved2x.ardour" >"$work/sess/sess.ardour"
+    start_ardour
+    main=""
+    for _ in $(seq 120); do
+      main=$(xdotool search --onlyvisible --name ' - Ardour$' 2>/dev/null | head -n1) || true
+      [ -n "$main" ] && break
+      sleep 1
+    done
+    [ -n "$main" ] || fail "no Ardour window to open the mixer in"
+    sleep 5
+    xdotool search --onlyvisible --name '^t: Vesk ' >/dev/null 2>&1 && fail "the plug-in window opened with the session"
+    xdotool key --window "$main" alt+m
+    entry=""
+    for _ in $(seq 20); do
+      sleep 1
+      import -window root "$work/mixer.png"
+      entry=$(convert "$work/mixer.png" -crop 700x700+0+90 +repage -fx '(r>g+0.12 && g<0.3) ? 1 : 0' \
+        -threshold 50% -define connected-components:verbose=true -define connected-components:area-threshold=100 \
+        -connected-components 8 null: 2>/dev/null | awk 'NR > 1 && $5 ~ /255,255,255/ {print $3; exit}') || true
+      [ -n "$entry" ] && break
+    done
+    [ -n "$entry" ] || fail "no plug-in entry in the mixer strip (photo $work/mixer.png)"
+    IFS=',' read -r ex ey <<<"$entry"
+    xdotool mousemove "${ex%.*}" $((${ey%.*} + 90)) click --repeat 2 --delay 80 1
+  fi
+  await_editor "$w2" "$h2" "reopened ($opening)"
+  xdotool mousemove 1599 999
+  sleep 1
+  import -window root "$photo"
+  matches_reference "$photo" "$x" "$y" "$work/reference2.png" 2 ||
+    fail "the editor at twice the size ($opening) is not drawn whole as the offscreen render ($photo)"
+  read -r pw ph < <(parent_size "$child")
+  [ "$((pw - w2))x$((ph - h2))" = "$margin" ] ||
+    fail "Ardour's window for the editor is $pw x $ph around an editor of $w2 x $h2 ($opening; at the design size its margin is $margin)"
+  echo "reopened ($opening): the editor at ${w2}x${h2} in Ardour's plug-in window, photo $photo"
+  quit_ardour
+done
+echo "Ardour reopened Vesk's editor ($format) at the saved scale 2, with the session and from the mixer"
