@@ -1,6 +1,8 @@
 #include "framework/graphics/XcbPopupMenu.h"
 
 #include "framework/graphics/CairoBackend.h"
+#include "framework/graphics/XcbWindowFormat.h"
+#include "plog/Log.h"
 
 #include <cairo-xcb.h>
 #include <cairo.h>
@@ -8,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 
 namespace iplug::igraphics {
 
@@ -33,8 +36,8 @@ float rowHeight(const IPopupMenu::Item& item) {
 }
 } // namespace
 
-XcbPopupMenu::XcbPopupMenu(xcb_connection_t* conn, const xcb_screen_t& screen, xcb_visualtype_t* visual,
-                           IPopupMenu& menu, int x, int y, float scale, int flipRight)
+XcbPopupMenu::XcbPopupMenu(xcb_connection_t* conn, const xcb_screen_t& screen, IPopupMenu& menu, int x, int y,
+                           float scale, int flipRight)
     : mConn(conn), mMenu(menu), mScale(scale) {
     float textWidth = 0.f, height = 2.f * kPad;
     {
@@ -55,17 +58,24 @@ XcbPopupMenu::XcbPopupMenu(xcb_connection_t* conn, const xcb_screen_t& screen, x
     mY = std::clamp(y, 0, std::max(0, screen.height_in_pixels - mHeight));
 
     mWindow = xcb_generate_id(mConn);
+    const XcbWindowFormat format = XcbWindowFormat::OfScreen(screen);
+    xcb_create_window_value_list_t values{};
+    values.background_pixel = screen.white_pixel;
+    values.override_redirect = 1;
+    values.save_under = 1;
+    // pointer and keys come through the grab on the first level; without one, from the windows
+    values.event_mask = XCB_EVENT_MASK_EXPOSURE | XCB_EVENT_MASK_BUTTON_PRESS |
+                        XCB_EVENT_MASK_BUTTON_RELEASE | XCB_EVENT_MASK_POINTER_MOTION |
+                        XCB_EVENT_MASK_KEY_PRESS;
     const uint32_t mask =
         XCB_CW_BACK_PIXEL | XCB_CW_OVERRIDE_REDIRECT | XCB_CW_SAVE_UNDER | XCB_CW_EVENT_MASK;
-    // pointer and keys come through the grab on the first level; without one, from the windows
-    const uint32_t values[] = {screen.white_pixel, 1, 1,
-                               XCB_EVENT_MASK_EXPOSURE | XCB_EVENT_MASK_BUTTON_PRESS |
-                                   XCB_EVENT_MASK_BUTTON_RELEASE | XCB_EVENT_MASK_POINTER_MOTION |
-                                   XCB_EVENT_MASK_KEY_PRESS};
-    xcb_create_window(mConn, XCB_COPY_FROM_PARENT, mWindow, screen.root, static_cast<int16_t>(mX),
-                      static_cast<int16_t>(mY), static_cast<uint16_t>(mWidth), static_cast<uint16_t>(mHeight),
-                      0, XCB_WINDOW_CLASS_INPUT_OUTPUT, screen.root_visual, mask, values);
-    mWindowSurface = cairo_xcb_surface_create(mConn, mWindow, visual, mWidth, mHeight);
+    if (xcb_generic_error_t* error = xcb_request_check(
+            mConn, format.Create(mConn, mWindow, screen.root, mX, mY, mWidth, mHeight, mask, values))) {
+        PLOGW << "popup menu: cannot create its window (X error " << static_cast<int>(error->error_code)
+              << ")";
+        std::free(error);
+    }
+    mWindowSurface = cairo_xcb_surface_create(mConn, mWindow, format.visual, mWidth, mHeight);
     mImage = cairo_image_surface_create(CAIRO_FORMAT_RGB24, mWidth, mHeight);
     mBackend = std::make_unique<CairoBackend>(mImage);
     draw();

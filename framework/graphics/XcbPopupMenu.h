@@ -10,7 +10,6 @@
 typedef struct _cairo_surface cairo_surface_t;
 typedef struct xcb_connection_t xcb_connection_t;
 struct xcb_screen_t;
-struct xcb_visualtype_t;
 
 namespace iplug::igraphics {
 
@@ -28,8 +27,9 @@ public:
     // Opens a window for menu (not owned) at (x, y) on the root window, in pixels, moved to stay on
     // the screen. A submenu gives its parent level's left edge as flipRight: where it does not fit
     // right of its parent it ends there instead, so it never covers the parent.
-    XcbPopupMenu(xcb_connection_t* conn, const xcb_screen_t& screen, xcb_visualtype_t* visual,
-                 IPopupMenu& menu, int x, int y, float scale, int flipRight = kNoFlip);
+    // The window has the editor window's format (XcbWindowFormat), whose visual the screen lists.
+    XcbPopupMenu(xcb_connection_t* conn, const xcb_screen_t& screen, IPopupMenu& menu, int x, int y,
+                 float scale, int flipRight = kNoFlip);
     static constexpr int kNoFlip = -1;
     // The left edge of a window width wide that wants to start at x on a screen screenWidth wide:
     // x when it fits, else ending at flipRight (when given) when that fits or leaves more of it on

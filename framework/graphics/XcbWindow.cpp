@@ -2,6 +2,7 @@
 
 #include "framework/graphics/CairoBackend.h"
 #include "framework/graphics/XcbPopupMenu.h"
+#include "framework/graphics/XcbWindowFormat.h"
 #include "plog/Log.h"
 
 #include <cairo-xcb.h>
@@ -16,13 +17,6 @@
 namespace iplug::igraphics {
 
 namespace {
-
-xcb_visualtype_t* findVisual(const xcb_screen_t* screen) {
-    for (auto d = xcb_screen_allowed_depths_iterator(screen); d.rem; xcb_depth_next(&d))
-        for (auto v = xcb_depth_visuals_iterator(d.data); v.rem; xcb_visualtype_next(&v))
-            if (v.data->visual_id == screen->root_visual) return v.data;
-    return nullptr;
-}
 
 IMouseMod mouseMod(uint16_t state, bool left, bool right) {
     IMouseMod mod;
@@ -62,8 +56,8 @@ bool XcbWindow::create(uint32_t parent, const char* display) {
     auto it = xcb_setup_roots_iterator(setup);
     for (int i = 0; i < screenNumber && it.rem; ++i) xcb_screen_next(&it);
     xcb_screen_t* screen = it.data;
-    xcb_visualtype_t* visual = screen ? findVisual(screen) : nullptr;
-    if (!visual) {
+    const XcbWindowFormat format = screen ? XcbWindowFormat::OfScreen(*screen) : XcbWindowFormat{};
+    if (!format.visual) {
         PLOGW << "editor window: the display has no usable screen";
         release();
         return false;
@@ -77,19 +71,17 @@ bool XcbWindow::create(uint32_t parent, const char* display) {
     }
     std::free(parentGeometry);
     mScreen = screen;
-    mVisual = visual;
 
     mWindow = xcb_generate_id(mConn);
-    const uint32_t mask = XCB_CW_BACK_PIXEL | XCB_CW_EVENT_MASK;
-    const uint32_t values[] = {screen->black_pixel,
-                               XCB_EVENT_MASK_EXPOSURE | XCB_EVENT_MASK_BUTTON_PRESS |
-                                   XCB_EVENT_MASK_BUTTON_RELEASE | XCB_EVENT_MASK_POINTER_MOTION |
-                                   XCB_EVENT_MASK_ENTER_WINDOW | XCB_EVENT_MASK_LEAVE_WINDOW |
-                                   XCB_EVENT_MASK_KEY_PRESS | XCB_EVENT_MASK_FOCUS_CHANGE};
+    xcb_create_window_value_list_t values{};
+    values.background_pixel = screen->black_pixel;
+    values.event_mask = XCB_EVENT_MASK_EXPOSURE | XCB_EVENT_MASK_BUTTON_PRESS |
+                        XCB_EVENT_MASK_BUTTON_RELEASE | XCB_EVENT_MASK_POINTER_MOTION |
+                        XCB_EVENT_MASK_ENTER_WINDOW | XCB_EVENT_MASK_LEAVE_WINDOW | XCB_EVENT_MASK_KEY_PRESS |
+                        XCB_EVENT_MASK_FOCUS_CHANGE;
     const int w = PixelWidth(), h = PixelHeight();
-    xcb_void_cookie_t made = xcb_create_window_checked(
-        mConn, XCB_COPY_FROM_PARENT, mWindow, parent, 0, 0, static_cast<uint16_t>(w),
-        static_cast<uint16_t>(h), 0, XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual, mask, values);
+    xcb_void_cookie_t made =
+        format.Create(mConn, mWindow, parent, 0, 0, w, h, XCB_CW_BACK_PIXEL | XCB_CW_EVENT_MASK, values);
     if (xcb_generic_error_t* error = xcb_request_check(mConn, made)) {
         PLOGW << "editor window: cannot create a window in " << parent << " (X error "
               << static_cast<int>(error->error_code) << ")";
@@ -108,7 +100,7 @@ bool XcbWindow::create(uint32_t parent, const char* display) {
 
     if (!setUpKeyboard()) PLOGW << "editor window: no keyboard map; keys are ignored";
 
-    mWindowSurface = cairo_xcb_surface_create(mConn, mWindow, visual, w, h);
+    mWindowSurface = cairo_xcb_surface_create(mConn, mWindow, format.visual, w, h);
     makeImage();
     xcb_map_window(mConn, mWindow);
     xcb_flush(mConn);
@@ -182,7 +174,6 @@ void XcbWindow::release() {
     }
     mConn = nullptr;
     mScreen = nullptr;
-    mVisual = nullptr;
     mFd = -1;
 }
 
@@ -316,7 +307,7 @@ bool XcbWindow::ShowPopupMenu(IPopupMenu& menu, const IRECT& bounds, std::functi
         nullptr);
     if (!at) return false;
     mPopups.push_back(
-        std::make_unique<XcbPopupMenu>(mConn, *mScreen, mVisual, menu, at->dst_x, at->dst_y, popupScale()));
+        std::make_unique<XcbPopupMenu>(mConn, *mScreen, menu, at->dst_x, at->dst_y, popupScale()));
     std::free(at);
     mPopupDone = std::move(done);
     mPopupPress = false;
@@ -428,8 +419,8 @@ void XcbWindow::onPopupPointer(int rootX, int rootY, bool press, bool release) {
             const int x = popup.Left() + popup.PixelWidth() - 1;
             const int y = popup.Top() +
                           static_cast<int>(std::lround((popup.ItemRect(idx).T - XcbPopupMenu::kPad) * scale));
-            mPopups.push_back(std::make_unique<XcbPopupMenu>(mConn, *mScreen, mVisual, *item->GetSubmenu(), x,
-                                                             y, scale, popup.Left() + 1));
+            mPopups.push_back(std::make_unique<XcbPopupMenu>(mConn, *mScreen, *item->GetSubmenu(), x, y,
+                                                             scale, popup.Left() + 1));
         }
     }
     if (release && mPopupPress && item->GetChoosable()) {

@@ -17,7 +17,6 @@ struct xkb_context;
 struct xkb_keymap;
 struct xkb_state;
 struct xcb_screen_t;
-struct xcb_visualtype_t;
 
 namespace iplug::igraphics {
 
@@ -97,7 +96,6 @@ private:
     HostRunLoop& mRunLoop;
     xcb_connection_t* mConn = nullptr;
     xcb_screen_t* mScreen = nullptr;
-    xcb_visualtype_t* mVisual = nullptr;
     int mFd = -1;
     bool mWatching = false;
     uint32_t mWindow = 0;
