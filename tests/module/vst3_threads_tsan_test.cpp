@@ -40,7 +40,7 @@ TEST(Vst3Threads, AudioAndMainThreadsAtOnce) {
     });
 
     // a count of turns, not a time: as much work on a fast machine as on a slow one
-    for (int i = 0; i < 20000; ++i) {
+    for (int i = 0; i < 60000; ++i) {
         IEditController* ctl = render.instance.controller;
         ctl->setParamNormalized(static_cast<ParamID>(i % Vesk::ParamCount), (i % 11) / 10.0);
         context.fireTimers();
