@@ -59,19 +59,17 @@ void Vesk::setPendingUIScale() {
 bool Vesk::updateLayoutForOrder(int ord) {
     IGraphics* ui = GetUI();
     if (!ui) return false;
-    if (IControl* c = ui->GetControlWithParamIdx(ParamDebrick)) {
-        c->SetDisabled(ord < 1);
-        c->SetDirty();
-    }
+    // marked dirty only when its enabling changes
+    if (IControl* c = ui->GetControlWithParamIdx(ParamDebrick)) c->SetDisabled(ord < 1);
     return true;
 }
 
 bool Vesk::updateLayoutForMixMode(MixMode mode) {
     IGraphics* ui = GetUI();
     if (!ui) return false;
+    // a control shown or hidden is marked dirty, so its area is drawn again with what lies beneath
     ui->ForControlInGroup("joint mix", [mode](IControl& c) { c.Hide(mode != MixMode::Joint); });
     ui->ForControlInGroup("separate mix", [mode](IControl& c) { c.Hide(mode != MixMode::Separate); });
-    ui->SetAllControlsDirty();
     return true;
 }
 

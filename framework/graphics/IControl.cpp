@@ -96,11 +96,13 @@ void IControl::SetTargetAndDrawRECTs(const IRECT& bounds) {
 }
 
 void IControl::Hide(bool hide) {
+    if (hide == mHide) return;
     mHide = hide;
     SetDirty();
 }
 
 void IControl::SetDisabled(bool disable) {
+    if (disable == mDisabled) return;
     mDisabled = disable;
     SetDirty();
 }

@@ -80,10 +80,10 @@ public:
     bool IsDirty() const { return mDirty; }
     void SetDirty(bool dirty = true) { mDirty = dirty; }
     bool IsHidden() const { return mHide; }
-    // Hidden: not drawn and no mouse. Marks the control dirty.
+    // Hidden: not drawn and no mouse. Marks the control dirty when that changes.
     virtual void Hide(bool hide);
     bool IsDisabled() const { return mDisabled; }
-    // Disabled: drawn at blend 0.25 and no mouse. Marks the control dirty.
+    // Disabled: drawn at blend 0.25 and no mouse. Marks the control dirty when that changes.
     virtual void SetDisabled(bool disable);
     bool GetIgnoreMouse() const { return mIgnoreMouse; }
     void SetIgnoreMouse(bool ignore) { mIgnoreMouse = ignore; }

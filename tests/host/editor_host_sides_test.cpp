@@ -11,6 +11,8 @@
 
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -19,6 +21,12 @@ using namespace veskhost;
 using namespace std::chrono_literals;
 
 namespace {
+
+// Runs the loop in short slices until done() holds, for at most 10 s: a busy machine serves timers late.
+template <typename F> void runUntil(EventLoop& loop, F done) {
+    const auto end = std::chrono::steady_clock::now() + 10s;
+    while (!done() && std::chrono::steady_clock::now() < end) loop.runFor(5ms);
+}
 
 // Counts its references and calls; refuses attached() when told to.
 class FakeView : public IPlugView {
@@ -138,7 +146,7 @@ TEST(Vst3EditorHost, RunLoopServesHandlersAndTimersUntilUnregistered) {
         ASSERT_EQ(runLoop.registerTimer(&h, 5), kResultTrue);
         EXPECT_EQ(h.refs, 3);
         ASSERT_EQ(write(fds[1], "x", 1), 1);
-        loop.runFor(30ms);
+        runUntil(loop, [&h] { return h.fdCalls >= 1 && h.timerCalls >= 3; });
         EXPECT_GE(h.fdCalls, 1);
         EXPECT_GE(h.timerCalls, 3);
         EXPECT_EQ(runLoop.unregisterTimer(&h), kResultTrue);
@@ -256,7 +264,10 @@ TEST(ClapEditorHost, TimersAndDescriptorsRunOnTheLoop) {
         ASSERT_TRUE(fdSupport->register_fd(host.record(), fds[0], CLAP_POSIX_FD_READ));
         EXPECT_FALSE(fdSupport->register_fd(host.record(), fds[0], CLAP_POSIX_FD_READ));
         ASSERT_EQ(write(fds[1], "x", 1), 1);
-        loop.runFor(30ms);
+        auto called = [&fake](clap_id id) {
+            return std::find(fake.timerCalls.begin(), fake.timerCalls.end(), id) != fake.timerCalls.end();
+        };
+        runUntil(loop, [&] { return called(a) && called(b) && !fake.fdCalls.empty(); });
         EXPECT_NE(std::find(fake.timerCalls.begin(), fake.timerCalls.end(), a), fake.timerCalls.end());
         EXPECT_NE(std::find(fake.timerCalls.begin(), fake.timerCalls.end(), b), fake.timerCalls.end());
         ASSERT_FALSE(fake.fdCalls.empty());
@@ -283,11 +294,9 @@ TEST(EventLoop, CallbacksMayStopTheirOwnTimerAndTheLoop) {
     loop.startTimer(2, [&] {
         if (++other == 5) loop.stop();
     });
-    const auto start = std::chrono::steady_clock::now();
     loop.runFor(5s);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, 1s); // stop() ended it
     EXPECT_EQ(ticks, 3);
-    EXPECT_EQ(other, 5);
+    EXPECT_EQ(other, 5); // stop() ended the run: the 2 ms timer fired no more in its 5 s
     EXPECT_EQ(loop.timers(), 1);
 }
 

@@ -428,9 +428,9 @@ TEST_F(VeskHost, InterruptedRenderLeavesNothing) {
               static_cast<char*>(nullptr));
         _exit(127);
     }
-    // Wait until the partial file has grown.
+    // Wait until the partial file has grown (up to a minute: a busy machine starts the child slowly).
     bool growing = false;
-    for (int i = 0; i < 1000 && !growing; ++i) {
+    for (int i = 0; i < 6000 && !growing; ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
         for (const auto& entry : fs::directory_iterator(dir_))
             if (entry.path().string().find(".tmp-") != std::string::npos &&

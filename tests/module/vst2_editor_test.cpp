@@ -94,10 +94,9 @@ struct Vst2Editor : ::testing::Test {
     VstIntPtr open(uint32_t parent) {
         return call(e, effEditOpen, 0, 0, reinterpret_cast<void*>(uintptr_t{parent}));
     }
-    // The host's idle calls at 50 Hz for ms milliseconds.
+    // The host's idle calls at 50 Hz for ms milliseconds: a count of calls, as many on a busy machine.
     void idle(int ms) {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-        while (std::chrono::steady_clock::now() < end) {
+        for (int i = 0; i < (ms + 19) / 20; ++i) {
             call(e, effEditIdle);
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }

@@ -7,7 +7,6 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <chrono>
 #include <cmath>
 #include <thread>
 
@@ -40,8 +39,8 @@ TEST(Vst3Threads, AudioAndMainThreadsAtOnce) {
         }
     });
 
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(2);
-    for (int i = 0; std::chrono::steady_clock::now() < end; ++i) {
+    // a count of turns, not a time: as much work on a fast machine as on a slow one
+    for (int i = 0; i < 60000; ++i) {
         IEditController* ctl = render.instance.controller;
         ctl->setParamNormalized(static_cast<ParamID>(i % Vesk::ParamCount), (i % 11) / 10.0);
         context.fireTimers();

@@ -242,6 +242,7 @@ TEST_F(StatefulLoggerTest, AudioThreadRecordsKeepTheirBlockCounterAndTime) {
         first.blockCounter = 11;
         PLOGE << "declickFront len < 0!";
     }
+    const std::int64_t raisedEnd = nowMs();
     EXPECT_TRUE(pipe.lines().empty());
     first.blockCounter = 30;
     ::usleep(20000);
@@ -254,7 +255,8 @@ TEST_F(StatefulLoggerTest, AudioThreadRecordsKeepTheirBlockCounterAndTime) {
     EXPECT_EQ(afterTime(lines[2]), stamp("    11", "0") + "ERROR  declickFront len < 0!\n");
     EXPECT_EQ(afterTime(lines[3]), stamp("    20", "1") + "ERROR  declickFront len < 0!\n");
     bool matched = false;
-    for (std::int64_t ms = raised; ms <= raised + 10 && !matched; ++ms)
+    // the time of its raising, however long that took; the delivery came at least 20 ms later
+    for (std::int64_t ms = raised; ms <= raisedEnd && !matched; ++ms)
         matched = lines[0].compare(0, 12, zoneClock(ms)) == 0;
     EXPECT_TRUE(matched) << lines[0];
 }

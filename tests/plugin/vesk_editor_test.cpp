@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <set>
 #include <thread>
 
 using namespace iplug::igraphics;
@@ -234,6 +236,82 @@ TEST_F(Editor, HostSummaryRow) {
     v->OnIdleTick();
     EXPECT_EQ(row->GetStr(), "kept");
     EXPECT_FALSE(v->hostInformation().isHostTimeChanged() || v->hostInformation().isChansChanged());
+}
+
+// While the transport moves, every block asks for an editor refresh. A refresh that changes nothing
+// leaves nothing to draw; a change redraws the controls it concerns at the next frame, once.
+TEST_F(Editor, RefreshDrawsOnlyWhatChanged) {
+    setParam(*v, Vesk::ParamMixMode, 0);
+    setParam(*v, Vesk::ParamOrder, 3);
+    IGraphics* ui = open();
+    iplug::ITimeInfo time;
+    time.mTransportIsRunning = true;
+    int blockFrames = 480;
+    // a block with the transport moving, then the idle tick, as a host's threads take turns
+    auto blockAndTick = [&] {
+        v->SetTimeInfo(time);
+        runBlock(*v, Channels(2, std::vector<double>(static_cast<std::size_t>(blockFrames), 0.0)));
+        time.mSamplePos += blockFrames;
+        EXPECT_TRUE(v->isUIRefreshPending());
+        v->OnIdleTick();
+        EXPECT_FALSE(v->isUIRefreshPending());
+    };
+    auto dirtyControls = [&] {
+        std::set<IControl*> dirty;
+        for (int i = 0; i < ui->NControls(); ++i)
+            if (ui->GetControl(i)->IsDirty()) dirty.insert(ui->GetControl(i));
+        return dirty;
+    };
+    // as a host sets a parameter: the value, the change report, the value handed to the editor
+    auto hostSets = [&](int param, double plain) {
+        setParam(*v, param, plain);
+        v->SendParameterValueFromAPI(param, v->GetParam(param)->GetNormalized());
+    };
+    blockAndTick(); // the host summary of the first block
+    frame(16);
+    for (int i = 0; i < 50; ++i) {
+        blockAndTick();
+        EXPECT_TRUE(ui->GetDirtyAreas().empty()) << i;
+        EXPECT_FALSE(ui->OnFrame(rec)) << i;
+    }
+
+    IControl* row = ui->GetControlWithTag(kCtrlTagHostSummary);
+    struct Case {
+        const char* change;
+        std::function<void()> apply;
+        std::set<IControl*> dirty;
+    } cases[] = {
+        {"mix mode sep",
+         [&] { hostSets(Vesk::ParamMixMode, 1); },
+         {control(Vesk::ParamMixMode), control(Vesk::ParamMix), control(Vesk::ParamDry),
+          control(Vesk::ParamWet)}},
+        {"mix mode joint",
+         [&] { hostSets(Vesk::ParamMixMode, 0); },
+         {control(Vesk::ParamMixMode), control(Vesk::ParamMix), control(Vesk::ParamDry),
+          control(Vesk::ParamWet)}},
+        {"order 0",
+         [&] { hostSets(Vesk::ParamOrder, 0); },
+         {control(Vesk::ParamOrder), control(Vesk::ParamDebrick)}},
+        {"order 5",
+         [&] { hostSets(Vesk::ParamOrder, 5); },
+         {control(Vesk::ParamOrder), control(Vesk::ParamDebrick)}},
+        {"order 7", [&] { hostSets(Vesk::ParamOrder, 7); }, {control(Vesk::ParamOrder)}},
+        {"block size 256", [&] { blockFrames = 256; }, {row}},
+    };
+    for (const Case& c : cases) {
+        c.apply();
+        blockAndTick();
+        EXPECT_EQ(dirtyControls(), c.dirty) << c.change;
+        EXPECT_TRUE(ui->OnFrame(rec)) << c.change;
+        for (int i = 0; i < 5; ++i) {
+            blockAndTick();
+            EXPECT_FALSE(ui->OnFrame(rec)) << c.change << " " << i;
+        }
+    }
+    EXPECT_FALSE(control(Vesk::ParamMix)->IsHidden());
+    EXPECT_TRUE(control(Vesk::ParamDry)->IsHidden());
+    EXPECT_FALSE(control(Vesk::ParamDebrick)->IsDisabled());
+    EXPECT_EQ(dynamic_cast<ITextControl*>(row)->GetStr(), "sr 48000 buf size 256");
 }
 
 TEST_F(Editor, ActivationOffTheEditorThreadLeavesTheWorkToTheIdleTick) {

@@ -40,11 +40,8 @@ TEST(VeskEditorThreads, OpenCloseLearnAndDrawWhileAudioRuns) {
 
     EditorSession session(*v, kEditorWidth, kEditorHeight);
     RecordingBackend rec;
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(1500);
-    int openings = 0;
-    while (std::chrono::steady_clock::now() < end) {
+    for (int openings = 1; openings <= 12; ++openings) {
         IGraphics* ui = session.Open();
-        ++openings;
         ui->SetPopupMenuHandler([](IPopupMenu& m, const IRECT&) -> IPopupMenu* {
             IPopupMenu* sub = m.GetItem(2)->GetSubmenu();
             return sub->SetChosenItemIdx(0) ? sub : nullptr; // "Learn"
@@ -62,7 +59,6 @@ TEST(VeskEditorThreads, OpenCloseLearnAndDrawWhileAudioRuns) {
     stop = true;
     audio.join();
     host.join();
-    EXPECT_GT(openings, 3);
 }
 
 } // namespace

@@ -17,7 +17,7 @@ TEST(VeskHandover, AutomationEditsBurstsAndResetsAtOnce) {
     auto v = makeReadyVesk();
     std::atomic<bool> stop{false};
     std::atomic<bool> allFinite{true};
-    std::atomic<long> blocks{0};
+    std::atomic<long> blocks{0}, edits{0}, restarts{0};
 
     // audio thread: host automation of a few parameters, then a block
     std::thread audio([&] {
@@ -65,6 +65,7 @@ TEST(VeskHandover, AutomationEditsBurstsAndResetsAtOnce) {
                 v->OnParamChange(p, iplug::kUI, -1);
             }
             v->PollUIRefresh();
+            edits.fetch_add(1);
             std::this_thread::yield();
         }
     });
@@ -75,17 +76,19 @@ TEST(VeskHandover, AutomationEditsBurstsAndResetsAtOnce) {
             v->SetSampleRate(r % 2 ? 44100.0 : 48000.0);
             v->ResetProcessing();
             v->OnActivationChange(r % 2 == 0);
+            restarts.fetch_add(1);
             std::this_thread::sleep_for(std::chrono::microseconds(200));
         }
     });
 
-    std::this_thread::sleep_for(std::chrono::seconds(3));
+    // until every thread has had its share of turns, however fast the machine
+    while (blocks.load() < 20000 || edits.load() < 20000 || restarts.load() < 2000)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     stop = true;
     audio.join();
     editor.join();
     host.join();
     EXPECT_TRUE(allFinite.load());
-    EXPECT_GT(blocks.load(), 100);
 
     // after the storm, one quiet set of values reaches the audio path
     setParam(*v, Vesk::ParamOrder, 2);

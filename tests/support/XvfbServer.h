@@ -190,8 +190,8 @@ private:
                    static_cast<char*>(nullptr));
             _exit(127);
         }
-        // up to ten seconds for the server to answer
-        for (int i = 0; i < 200 && !Up(); ++i) {
+        // up to a minute for the server to answer: a busy machine starts it slowly
+        for (int i = 0; i < 1200 && !Up(); ++i) {
             if (mConn) xcb_disconnect(mConn);
             mConn = nullptr;
             if (waitpid(mPid, nullptr, WNOHANG) == mPid) {

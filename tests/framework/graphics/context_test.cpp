@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 
 using namespace iplug::igraphics;
 using graphics_test::TestDelegate;
@@ -127,6 +128,23 @@ TEST_F(Context, HiddenAndDisabledControls) {
     ASSERT_EQ(rec.calls.size(), 1u); // the area is redrawn, the hidden control is not
     below->SetIgnoreMouse(true);
     EXPECT_EQ(g.GetMouseControl(50, 50), nullptr);
+    // only a change of state leaves something to draw
+    struct Case {
+        const char* what;
+        std::function<void()> set;
+        bool dirty;
+    } cases[] = {{"hide again", [&] { above->Hide(true); }, false},
+                 {"show", [&] { above->Hide(false); }, true},
+                 {"show again", [&] { above->Hide(false); }, false},
+                 {"enable again", [&] { above->SetDisabled(false); }, false},
+                 {"disable", [&] { above->SetDisabled(true); }, true},
+                 {"disable again", [&] { above->SetDisabled(true); }, false}};
+    for (const Case& c : cases) {
+        g.Draw(rec);
+        c.set();
+        EXPECT_EQ(above->IsDirty(), c.dirty) << c.what;
+        EXPECT_EQ(g.GetDirtyAreas().empty(), !c.dirty) << c.what;
+    }
 }
 
 TEST_F(Context, DirtyRegionsAndTheSingleUnion) {

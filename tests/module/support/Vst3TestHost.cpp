@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <dlfcn.h>
@@ -40,7 +41,10 @@ LoadedModule::~LoadedModule() {
 }
 
 void TestHostContext::fireTimers() {
-    now_ += std::chrono::hours(24);
+    // every timer is due one interval after it last fired
+    std::chrono::milliseconds step{0};
+    for (const auto& [handler, timer] : timers_) step = std::max(step, timer.interval);
+    now_ += step;
     loop_.ServeOnce();
 }
 
@@ -64,14 +68,14 @@ tresult PLUGIN_API TestHostContext::registerTimer(Linux::ITimerHandler* handler,
     if (!handler || timers_.count(handler)) return kResultFalse;
     const int id = loop_.StartTimer(static_cast<int>(ms), [handler] { handler->onTimer(); });
     if (id == 0) return kResultFalse;
-    timers_[handler] = id;
+    timers_[handler] = {id, std::chrono::milliseconds(static_cast<int>(ms))};
     return kResultOk;
 }
 
 tresult PLUGIN_API TestHostContext::unregisterTimer(Linux::ITimerHandler* handler) {
     const auto it = timers_.find(handler);
     if (it == timers_.end()) return kResultFalse;
-    loop_.StopTimer(it->second);
+    loop_.StopTimer(it->second.id);
     timers_.erase(it);
     return kResultOk;
 }

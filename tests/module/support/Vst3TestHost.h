@@ -10,6 +10,7 @@
 #include "pluginterfaces/vst/ivsteditcontroller.h"
 #include "pluginterfaces/vst/ivsthostapplication.h"
 
+#include <chrono>
 #include <map>
 #include <string>
 #include <vector>
@@ -50,10 +51,14 @@ public:
     Steinberg::uint32 PLUGIN_API release() override { return 1; }
 
 private:
-    // a clock that moves only when the test fires the timers
+    struct Timer {
+        int id;
+        std::chrono::milliseconds interval;
+    };
+    // a clock that moves only when the test fires the timers, by the longest interval registered
     iplug::PollDispatcher::Clock::time_point now_{};
     iplug::PollDispatcher loop_{[this] { return now_; }};
-    std::map<Steinberg::Linux::ITimerHandler*, int> timers_;
+    std::map<Steinberg::Linux::ITimerHandler*, Timer> timers_;
 };
 
 // Records what the plug-in tells the host about edits: "begin 3", "perform 3 0.5", "end 3".
