@@ -121,7 +121,9 @@ EmbeddedEditor::Size EmbeddedEditor::SizeAt(float scale) const {
     return scaled(design.width, design.height, pixelScale(scale));
 }
 
-float EmbeddedEditor::pixelScale(float scale) const { return limited(limited(scale) * mDisplayFactor); }
+float EmbeddedEditor::pixelScale(float scale) const {
+    return IGraphics::TotalScale(limited(scale), mDisplayFactor);
+}
 
 float EmbeddedEditor::FittingScale(double width, double height) const {
     const Size design = DesignSize();

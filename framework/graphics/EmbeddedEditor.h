@@ -79,7 +79,6 @@ public:
     // resizes and asks the host, as a corner drag does. The editor's own scale stays. False for a factor
     // that is not a positive number.
     bool SetDisplayFactor(float factor);
-    float DisplayFactor() const { return mDisplayFactor; }
     // The host gave its window this size: the editor takes the fitting scale without asking back.
     void SetHostSize(int width, int height);
 

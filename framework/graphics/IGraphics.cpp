@@ -235,7 +235,9 @@ void IGraphics::Resize(int width, int height, float scale, bool needsPlatformRes
     resized(needsPlatformResize);
 }
 
-float IGraphics::GetTotalScale() const { return std::clamp(mDrawScale * mScreenScale, kMinScale, kMaxScale); }
+float IGraphics::TotalScale(float drawScale, float screenScale) {
+    return std::clamp(drawScale * screenScale, kMinScale, kMaxScale);
+}
 
 bool IGraphics::SetScreenScale(float factor, bool needsPlatformResize) {
     if (!std::isfinite(factor) || factor <= 0.f) {

@@ -50,7 +50,8 @@ public:
     float GetScreenScale() const { return mScreenScale; }
     // Window pixels per design pixel: the draw scale times the screen scale, within kMinScale..kMaxScale.
     // Mouse positions, drawing and the window's size follow it.
-    float GetTotalScale() const;
+    float GetTotalScale() const { return TotalScale(mDrawScale, mScreenScale); }
+    static float TotalScale(float drawScale, float screenScale);
     // As Resize, for a new screen scale; nothing happens when the total scale stays. False, with a
     // warning, for a factor that is not a positive number.
     bool SetScreenScale(float factor, bool needsPlatformResize = true);
