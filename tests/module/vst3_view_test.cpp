@@ -88,6 +88,21 @@ private:
 // tests keep the module loaded so the leak checker sees what the view itself leaves behind.
 const bool moduleKeptLoaded = dlopen(VESK_VST3_MODULE, RTLD_NOW | RTLD_LOCAL) != nullptr;
 
+// The size the view tells the host, (0, 0) when it tells none.
+std::pair<int, int> viewSize(IPlugView* view) {
+    ViewRect size;
+    if (view->getSize(&size) != kResultTrue) return {0, 0};
+    return {static_cast<int>(size.getWidth()), static_cast<int>(size.getHeight())};
+}
+
+// The view's content scale interface (a reference the caller releases), nullptr when it has none.
+IPlugViewContentScaleSupport* contentScaling(IPlugView* view) {
+    void* obj = nullptr;
+    return view->queryInterface(IPlugViewContentScaleSupport::iid, &obj) == kResultOk
+               ? static_cast<IPlugViewContentScaleSupport*>(obj)
+               : nullptr;
+}
+
 struct Vst3View : ::testing::Test {
     void SetUp() override {
         ASSERT_TRUE(moduleKeptLoaded);
@@ -150,19 +165,11 @@ TEST_F(Vst3View, HostContentScaleScalesTheEditorAndAsksTheFrame) {
     TestFrame frame;
     IPlugView* view = makeView(frame);
     ASSERT_NE(view, nullptr);
-    IPlugViewContentScaleSupport* scaling = nullptr;
-    ASSERT_EQ(view->queryInterface(IPlugViewContentScaleSupport::iid, reinterpret_cast<void**>(&scaling)),
-              kResultOk);
+    IPlugViewContentScaleSupport* scaling = contentScaling(view);
     ASSERT_NE(scaling, nullptr);
-    auto sizeIs = [&](int w, int h) {
-        ViewRect size;
-        EXPECT_EQ(view->getSize(&size), kResultTrue);
-        EXPECT_EQ(std::make_pair(static_cast<int>(size.getWidth()), static_cast<int>(size.getHeight())),
-                  std::make_pair(w, h));
-    };
     // before attached: the editor opens at the host's factor
     EXPECT_EQ(scaling->setContentScaleFactor(1.5f), kResultOk);
-    sizeIs(930, 255);
+    EXPECT_EQ(viewSize(view), std::make_pair(930, 255));
     ASSERT_EQ(view->attached(parent(), kPlatformTypeX11EmbedWindowID), kResultOk);
     frame.loop.RunFor(50);
     EXPECT_EQ(x->Size(child()), std::make_pair(930, 255));
@@ -176,14 +183,14 @@ TEST_F(Vst3View, HostContentScaleScalesTheEditorAndAsksTheFrame) {
         frame.loop.RunFor(50);
         ASSERT_FALSE(frame.resizes.empty());
         EXPECT_EQ(frame.resizes.back(), std::make_pair(c.width, c.height)) << c.factor;
-        sizeIs(c.width, c.height);
+        EXPECT_EQ(viewSize(view), std::make_pair(c.width, c.height));
         EXPECT_EQ(x->Size(child()), std::make_pair(c.width, c.height)) << c.factor;
     }
     const std::size_t asked = frame.resizes.size();
     for (float bad : {0.f, -2.f, std::nanf("")})
         EXPECT_EQ(scaling->setContentScaleFactor(bad), kInvalidArgument) << bad;
     EXPECT_EQ(frame.resizes.size(), asked);
-    sizeIs(620, 170);
+    EXPECT_EQ(viewSize(view), std::make_pair(620, 170));
     scaling->release();
     EXPECT_EQ(view->removed(), kResultOk);
     view->release();
@@ -201,22 +208,16 @@ TEST_F(Vst3View, RestoredScaleSizesTheViewBeforeAndWhileOpen) {
         ASSERT_TRUE(veskhost::setEditorScaleInState(state, "VST3", scale));
         ASSERT_EQ(module_test::loadState(restored, state), kResultOk);
     };
-    auto sizeIs = [](IPlugView* view, std::pair<int, int> want) {
-        ViewRect size;
-        EXPECT_EQ(view->getSize(&size), kResultTrue);
-        EXPECT_EQ(std::make_pair(static_cast<int>(size.getWidth()), static_cast<int>(size.getHeight())),
-                  want);
-    };
     TestFrame frame;
     restore(2.0);
     IPlugView* view = restored.controller->createView(Vst::ViewType::kEditor);
     ASSERT_NE(view, nullptr);
     view->setFrame(&frame);
-    sizeIs(view, {1240, 340});
+    EXPECT_EQ(viewSize(view), std::make_pair(1240, 340));
     ASSERT_EQ(view->attached(parent(), kPlatformTypeX11EmbedWindowID), kResultOk);
     frame.loop.RunFor(50);
     EXPECT_EQ(x->Size(child()), std::make_pair(1240, 340));
-    sizeIs(view, {1240, 340});
+    EXPECT_EQ(viewSize(view), std::make_pair(1240, 340));
     EXPECT_TRUE(frame.resizes.empty());
 
     const struct {
@@ -230,7 +231,7 @@ TEST_F(Vst3View, RestoredScaleSizesTheViewBeforeAndWhileOpen) {
         ASSERT_FALSE(frame.resizes.empty()) << c.scale;
         EXPECT_EQ(frame.resizes.back(), c.size) << c.scale;
         EXPECT_EQ(x->Size(child()), c.size) << c.scale;
-        sizeIs(view, c.size);
+        EXPECT_EQ(viewSize(view), c.size);
         // the state saves the scale shown
         EXPECT_EQ(veskhost::editorScaleInState(module_test::saveState(restored), "VST3"),
                   c.size.first / 620.0)
@@ -244,7 +245,7 @@ TEST_F(Vst3View, RestoredScaleSizesTheViewBeforeAndWhileOpen) {
     restore(2.0);
     view = restored.controller->createView(Vst::ViewType::kEditor);
     view->setFrame(&frame);
-    sizeIs(view, {930, 255});
+    EXPECT_EQ(viewSize(view), std::make_pair(930, 255));
     ASSERT_EQ(view->attached(parent(), kPlatformTypeX11EmbedWindowID), kResultOk);
     frame.loop.RunFor(50);
     EXPECT_EQ(x->Size(child()), std::make_pair(930, 255));
@@ -260,12 +261,6 @@ TEST_F(Vst3View, ContentScaleMultipliesTheEditorsOwnScale) {
     module_test::Instance restored{module, static_cast<Vst::IHostApplication*>(&context)};
     std::vector<uint8_t> state = module_test::saveState(restored);
     ASSERT_TRUE(veskhost::setEditorScaleInState(state, "VST3", 2.0));
-    auto sizeIs = [](IPlugView* view, std::pair<int, int> want) {
-        ViewRect size;
-        EXPECT_EQ(view->getSize(&size), kResultTrue);
-        EXPECT_EQ(std::make_pair(static_cast<int>(size.getWidth()), static_cast<int>(size.getHeight())),
-                  want);
-    };
     const struct {
         float factor;
         std::pair<int, int> size;
@@ -277,12 +272,11 @@ TEST_F(Vst3View, ContentScaleMultipliesTheEditorsOwnScale) {
         IPlugView* view = restored.controller->createView(Vst::ViewType::kEditor);
         ASSERT_NE(view, nullptr);
         view->setFrame(&frame);
-        IPlugViewContentScaleSupport* scaling = nullptr;
-        ASSERT_EQ(view->queryInterface(IPlugViewContentScaleSupport::iid, reinterpret_cast<void**>(&scaling)),
-                  kResultOk);
+        IPlugViewContentScaleSupport* scaling = contentScaling(view);
+        ASSERT_NE(scaling, nullptr);
         // before attached
         EXPECT_EQ(scaling->setContentScaleFactor(c.factor), kResultOk);
-        sizeIs(view, c.size);
+        EXPECT_EQ(viewSize(view), c.size);
         ASSERT_EQ(view->attached(parent(), kPlatformTypeX11EmbedWindowID), kResultOk);
         frame.loop.RunFor(50);
         EXPECT_EQ(x->Size(child()), c.size);
@@ -291,7 +285,7 @@ TEST_F(Vst3View, ContentScaleMultipliesTheEditorsOwnScale) {
         context.fireTimers();
         frame.loop.RunFor(50);
         EXPECT_EQ(x->Size(child()), c.size);
-        sizeIs(view, c.size);
+        EXPECT_EQ(viewSize(view), c.size);
         EXPECT_TRUE(frame.resizes.empty());
         EXPECT_EQ(veskhost::editorScaleInState(module_test::saveState(restored), "VST3"), 2.0);
         scaling->release();
@@ -303,9 +297,8 @@ TEST_F(Vst3View, ContentScaleMultipliesTheEditorsOwnScale) {
     TestFrame frame;
     IPlugView* view = restored.controller->createView(Vst::ViewType::kEditor);
     view->setFrame(&frame);
-    IPlugViewContentScaleSupport* scaling = nullptr;
-    ASSERT_EQ(view->queryInterface(IPlugViewContentScaleSupport::iid, reinterpret_cast<void**>(&scaling)),
-              kResultOk);
+    IPlugViewContentScaleSupport* scaling = contentScaling(view);
+    ASSERT_NE(scaling, nullptr);
     ASSERT_EQ(view->attached(parent(), kPlatformTypeX11EmbedWindowID), kResultOk);
     frame.loop.RunFor(50);
     EXPECT_EQ(x->Size(child()), std::make_pair(1240, 340));
@@ -324,28 +317,22 @@ TEST_F(Vst3View, ContentScaleMultipliesTheEditorsOwnScale) {
 TEST_F(Vst3View, CornerScaleSurvivesAContentScaleOfOne) {
     TestFrame frame;
     IPlugView* view = makeView(frame);
-    IPlugViewContentScaleSupport* scaling = nullptr;
-    ASSERT_EQ(view->queryInterface(IPlugViewContentScaleSupport::iid, reinterpret_cast<void**>(&scaling)),
-              kResultOk);
+    IPlugViewContentScaleSupport* scaling = contentScaling(view);
+    ASSERT_NE(scaling, nullptr);
     ASSERT_EQ(view->attached(parent(), kPlatformTypeX11EmbedWindowID), kResultOk);
     frame.loop.RunFor(50);
     ASSERT_EQ(x->Run("xdotool mousemove 617 167 mousedown 1 mousemove 900 260 mousemove 1237 337 mouseup 1"),
               0);
     frame.loop.RunFor(100);
-    ViewRect dragged;
-    ASSERT_EQ(view->getSize(&dragged), kResultTrue);
-    ASSERT_GT(dragged.getWidth(), 1000);
+    const std::pair<int, int> dragged = viewSize(view);
+    ASSERT_GT(dragged.first, 1000);
     const double saved = veskhost::editorScaleInState(module_test::saveState(inst), "VST3").value_or(0.0);
-    EXPECT_NEAR(saved, dragged.getWidth() / 620.0, 0.01);
+    EXPECT_NEAR(saved, dragged.first / 620.0, 0.01);
 
     EXPECT_EQ(scaling->setContentScaleFactor(1.f), kResultOk);
     frame.loop.RunFor(50);
-    ViewRect size;
-    ASSERT_EQ(view->getSize(&size), kResultTrue);
-    EXPECT_EQ(size.getWidth(), dragged.getWidth());
-    EXPECT_EQ(size.getHeight(), dragged.getHeight());
-    EXPECT_EQ(x->Size(child()),
-              std::make_pair(static_cast<int>(size.getWidth()), static_cast<int>(size.getHeight())));
+    EXPECT_EQ(viewSize(view), dragged);
+    EXPECT_EQ(x->Size(child()), dragged);
     EXPECT_EQ(veskhost::editorScaleInState(module_test::saveState(inst), "VST3"), saved);
     scaling->release();
     EXPECT_EQ(view->removed(), kResultOk);

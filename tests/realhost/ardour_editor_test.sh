@@ -16,20 +16,8 @@ set -euo pipefail
 format=$1 module=$2 ardour=$3 lua=$4 scanner=$5 snapshot=$6 outdir=$7
 tag=$(tr '[:upper:]' '[:lower:]' <<<"$format")
 work=$(mktemp -d)
-xvfb_pid="" ardour_pid=""
 # shellcheck source=editor_photo.sh
 source "$(dirname "$0")/editor_photo.sh"
-cleanup() {
-  stop "$ardour_pid"
-  stop "$xvfb_pid"
-  rm -rf "$work"
-}
-trap cleanup EXIT
-fail() {
-  echo "FAIL: $1"
-  [ -f "$work/ardour.log" ] && grep -v -E '^(ALSA lib|$)' "$work/ardour.log" | tail -30
-  exit 1
-}
 export HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config"
 # Ardour 7.3 corrupts its heap during exports where it picks its AVX-512 routines
 export ARDOUR_FPU_FLAGS=15
@@ -114,20 +102,20 @@ read -r ref_w ref_h < <(identify -format '%w %h\n' "$work/reference.png")
 # Ardour on the session, in a process group of its own
 started=0
 start_ardour() {
-  stop "$ardour_pid"
-  setsid "$ardour" -n -a "$work/sess/sess.ardour" >"$work/ardour.log" 2>&1 &
-  ardour_pid=$!
+  stop "$host_pid"
+  setsid "$ardour" -n -a "$work/sess/sess.ardour" >"$work/host.log" 2>&1 &
+  host_pid=$!
   started=$((started + 1))
 }
 
 # Ardour quits on its Quit key; what has not ended after 20 s is stopped
 quit_ardour() {
   xdotool key --window "$(xdotool search --name ' - Ardour$' | head -n1)" ctrl+q 2>/dev/null || true
-  for _ in $(seq 200); do kill -0 "$ardour_pid" 2>/dev/null || break; sleep 0.1; done
-  kill -0 "$ardour_pid" 2>/dev/null && echo "Ardour did not quit: stopped" || echo "Ardour quit"
-  stop "$ardour_pid"
-  wait "$ardour_pid" 2>/dev/null || true
-  ardour_pid=""
+  for _ in $(seq 200); do kill -0 "$host_pid" 2>/dev/null || break; sleep 0.1; done
+  kill -0 "$host_pid" 2>/dev/null && echo "Ardour did not quit: stopped" || echo "Ardour quit"
+  stop "$host_pid"
+  wait "$host_pid" 2>/dev/null || true
+  host_pid=""
 }
 
 # CUSTOM VISIBLE: the created session, listing the plug-in window (custom-ui CUSTOM) as open or not
@@ -149,11 +137,11 @@ run_ardour() {
   write_session "$custom" 1
   start_ardour
   deadline=$((SECONDS + 120))
-  while [ $SECONDS -lt $deadline ] && kill -0 "$ardour_pid" 2>/dev/null; do
-    if grep -q 'could not initialize Ardour' "$work/ardour.log"; then
+  while [ $SECONDS -lt $deadline ] && kill -0 "$host_pid" 2>/dev/null; do
+    if grep -q 'could not initialize Ardour' "$work/host.log"; then
       # Ardour's own start-up (before any plug-in loads) failed: once more, saying so
       [ "$started" -lt 2 ] || break
-      echo "Ardour could not initialize ($(grep -m1 'ERROR' "$work/ardour.log")): started again"
+      echo "Ardour could not initialize ($(grep -m1 'ERROR' "$work/host.log")): started again"
       start_ardour
       continue
     fi
@@ -176,8 +164,8 @@ run_ardour() {
     fi
     sleep 1
   done
-  kill -0 "$ardour_pid" 2>/dev/null || fail "Ardour ended before the photo ($kind)"
-  grep -q 'could not initialize Ardour' "$work/ardour.log" && fail "Ardour did not start on $DISPLAY ($kind)"
+  kill -0 "$host_pid" 2>/dev/null || fail "Ardour ended before the photo ($kind)"
+  grep -q 'could not initialize Ardour' "$work/host.log" && fail "Ardour did not start on $DISPLAY ($kind)"
   [ -n "$top" ] || fail "no plug-in window within 120 s ($kind)"
   [ -f "$photo" ] || import -window root "$photo"
   echo "$kind: plug-in window $(xwininfo -id "$top" | sed -n 's/^xwininfo: Window id: //p'), photo $photo"
@@ -189,7 +177,7 @@ run_ardour() {
     matches_reference "$photo" "$x" "$y" && verdict="ours"
   else
     # Ardour's window at the place our editor would have: not our editor's pixels either
-    read -r x y < <(xwininfo -id "$top" | sed -n -E 's/^ *Absolute upper-left [XY]: +(-?[0-9]+)$/\1/p' | paste -sd' ')
+    read -r x y _ < <(geometry "$top")
     if matches_reference "$photo" "$x" "$y"; then verdict="pixels alike"; fi
   fi
   # the transport rolls (Space in Ardour's editor window) into the automation of "mix mode"
@@ -216,9 +204,9 @@ run_ardour() {
 await_editor() {
   local deadline=$((SECONDS + 120)) found=""
   top=""
-  while [ $SECONDS -lt $deadline ] && kill -0 "$ardour_pid" 2>/dev/null; do
-    if grep -q 'could not initialize Ardour' "$work/ardour.log" && [ "$started" -lt 2 ]; then
-      echo "Ardour could not initialize ($(grep -m1 'ERROR' "$work/ardour.log")): started again"
+  while [ $SECONDS -lt $deadline ] && kill -0 "$host_pid" 2>/dev/null; do
+    if grep -q 'could not initialize Ardour' "$work/host.log" && [ "$started" -lt 2 ]; then
+      echo "Ardour could not initialize ($(grep -m1 'ERROR' "$work/host.log")): started again"
       start_ardour
       continue
     fi
@@ -284,12 +272,7 @@ for opening in session mixer; do
     sed -E "s|(<Window name=\"P-$route-$proc\"[^>]*) visible=\"1\"|\1 visible=\"0\"|" \
       "$work/saved2x.ardour" >"$work/sess/sess.ardour"
     start_ardour
-    main=""
-    for _ in $(seq 120); do
-      main=$(xdotool search --onlyvisible --name ' - Ardour$' 2>/dev/null | head -n1) || true
-      [ -n "$main" ] && break
-      sleep 1
-    done
+    main=$(await_window ' - Ardour$' 120 "$host_pid")
     [ -n "$main" ] || fail "no Ardour window to open the mixer in"
     sleep 5
     xdotool search --onlyvisible --name '^t: Vesk ' >/dev/null 2>&1 && fail "the plug-in window opened with the session"

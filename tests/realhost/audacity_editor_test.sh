@@ -8,20 +8,8 @@
 set -euo pipefail
 module=$1 audacity=$2 snapshot=$3 outdir=$4
 work=$(mktemp -d)
-xvfb_pid="" audacity_pid=""
 # shellcheck source=editor_photo.sh
 source "$(dirname "$0")/editor_photo.sh"
-cleanup() {
-  stop "$audacity_pid"
-  stop "$xvfb_pid"
-  rm -rf "$work"
-}
-trap cleanup EXIT
-fail() {
-  echo "FAIL: $1"
-  [ -f "$work/audacity.log" ] && grep -v -E '^(ALSA lib|$)|Gdk-CRITICAL' "$work/audacity.log" | tail -20
-  exit 1
-}
 export HOME="$work/home"
 mkdir -p "$HOME/.config/audacity" "$work/tmp" "$work/vst" "$outdir"
 # the module under its own name in a folder of its own, by its absolute path
@@ -50,18 +38,12 @@ start_xvfb
 "$snapshot" --out "$work/reference.png" >/dev/null 2>&1 || fail "vesk-snapshot failed"
 read -r ref_w ref_h < <(identify -format '%w %h\n' "$work/reference.png")
 
-setsid "$audacity" "$work/silence.wav" >"$work/audacity.log" 2>&1 &
-audacity_pid=$!
-main=""
-for _ in $(seq 120); do
-  main=$(xdotool search --onlyvisible --name '^silence$' 2>/dev/null | head -n1) || true
-  [ -n "$main" ] && break
-  kill -0 "$audacity_pid" 2>/dev/null || fail "Audacity ended"
-  sleep 1
-done
+setsid "$audacity" "$work/silence.wav" >"$work/host.log" 2>&1 &
+host_pid=$!
+main=$(await_window '^silence$' 120 "$host_pid")
 [ -n "$main" ] || fail "no Audacity window within 120 s"
 sleep 2
-read -r mx my < <(xwininfo -id "$main" | sed -n -E 's/^ *Absolute upper-left [XY]: +(-?[0-9]+)$/\1/p' | paste -sd' ')
+read -r mx my _ < <(geometry "$main")
 
 # NAME X: the menu-bar entry NAME at X (window pixels) opens its menu; prints the menu's "X Y W H"
 open_menu() {
@@ -75,7 +57,7 @@ open_menu() {
     [ -n "$window" ] && break
   done
   [ -n "$window" ] || fail "the $1 menu did not open"
-  xwininfo -id "$window" | sed -n -E 's/^ *(Absolute upper-left [XY]|Width|Height): +(-?[0-9]+)$/\2/p' | paste -sd' '
+  geometry "$window"
 }
 
 # Select > All: the menu's first entry
@@ -86,12 +68,7 @@ sleep 1
 read -r x y w h < <(open_menu Effect 419)
 xdotool mousemove $((x + 40)) $((y + h - 14)) click 1
 
-dialog=""
-for _ in $(seq 30); do
-  dialog=$(xdotool search --onlyvisible --name '^Vesk$' 2>/dev/null | head -n1) || true
-  [ -n "$dialog" ] && break
-  sleep 0.5
-done
+dialog=$(await_window '^Vesk$' 15 "$host_pid")
 [ -n "$dialog" ] || fail "no effect dialog for Vesk"
 photo="$outdir/audacity-vst2-editor.png"
 found=""
@@ -105,7 +82,7 @@ sleep 1
 import -window root "$photo"
 if [ -z "$found" ]; then
   xwininfo -tree -id "$dialog" | tail -n +6
-  grep -m1 'editor window' "$work/audacity.log" || true
+  grep -m1 'editor window' "$work/host.log" || true
   fail "no editor window in Audacity's effect dialog (photo $photo)"
 fi
 read -r child x y <<<"$found"

@@ -1,5 +1,18 @@
-# What the editor tests in real hosts share; sourced. The caller defines fail MESSAGE and work (a
-# folder of its own), and sets ref_w and ref_h to the size of the reference drawing work/reference.png.
+# What the editor tests in real hosts share; sourced after the caller made work (a folder of its own).
+# The host under test runs in the process group host_pid and writes work/host.log; the caller sets
+# ref_w and ref_h to the size of the reference drawing work/reference.png.
+xvfb_pid="" host_pid=""
+cleanup() {
+  stop "$host_pid"
+  stop "$xvfb_pid"
+  rm -rf "$work"
+}
+trap cleanup EXIT
+fail() {
+  echo "FAIL: $1"
+  [ -f "$work/host.log" ] && grep -v -E '^(ALSA lib|$)|Gdk-CRITICAL' "$work/host.log" | tail -30
+  exit 1
+}
 
 stop() { # PID: the process group it leads, TERM then KILL
   [ -n "$1" ] || return 0
@@ -18,6 +31,24 @@ start_xvfb() {
   export DISPLAY
   for _ in $(seq 50); do xwininfo -root >/dev/null 2>&1 && break; sleep 0.1; done
   xwininfo -root >/dev/null 2>&1 || fail "no connection to Xvfb on $DISPLAY: $(cat "$work/xvfb.log")"
+}
+
+# PATTERN SECONDS [PID]: the first visible window whose name matches PATTERN, waited for up to SECONDS
+# (no longer once the process PID has ended); prints its id, or nothing
+await_window() {
+  local id="" deadline=$((SECONDS + $2))
+  while [ $SECONDS -lt $deadline ]; do
+    id=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -n1) || true
+    [ -n "$id" ] && break
+    [ -z "${3:-}" ] || kill -0 "$3" 2>/dev/null || break
+    sleep 0.5
+  done
+  echo "$id"
+}
+
+# WINDOW: its root position and size, as "X Y W H"
+geometry() {
+  xwininfo -id "$1" | sed -n -E 's/^ *(Absolute upper-left [XY]|Width|Height): +(-?[0-9]+)$/\2/p' | paste -sd' '
 }
 
 # TOP [W H]: our editor's window among the descendants of the host's plug-in window TOP: mapped, of
