@@ -1,5 +1,6 @@
 #include "plimo/UIResizeNotifier.h"
 
+#include "framework/graphics/IDrawBackend.h"
 #include "framework/graphics/IGraphics.h"
 
 namespace plimo {
@@ -16,7 +17,9 @@ void UIResizeNotifier::BoundsChanged() {
     resizeCallback(ui->Width(), ui->Height(), ui->GetDrawScale(), ui->IsResizingInProcess());
 }
 
-void UIResizeNotifier::PaintControl(iplug::igraphics::IDrawBackend&) {
+void UIResizeNotifier::PaintControl(iplug::igraphics::IDrawBackend& g) {
+    // measuring where a drawing lands is no drawing
+    if (g.IsInkPass()) return;
     drawCount.fetch_add(1, std::memory_order_acq_rel);
 }
 

@@ -19,7 +19,7 @@ public:
     // Silent until drawn once; then the context's width, height, draw scale and dragging flag go to the
     // callback. Thread of the resize.
     void BoundsChanged() override;
-    // Counts the drawings; draws nothing. Editor thread.
+    // Counts the drawings (not the measuring of one); draws nothing. Editor thread.
     void PaintControl(iplug::igraphics::IDrawBackend& g) override;
 
     Callback resizeCallback;

@@ -22,30 +22,104 @@ CairoBackend::CairoBackend(cairo_surface_t* surface) : mSurface(cairo_surface_re
 
 CairoBackend::~CairoBackend() {
     if (mCr) cairo_destroy(mCr);
+    if (mScratch) cairo_surface_destroy(mScratch);
     cairo_surface_destroy(mSurface);
 }
 
 void CairoBackend::doBeginFrame(const IRECT& area, float scale) {
     if (mCr) cairo_destroy(mCr);
-    mCr = cairo_create(mSurface);
-    // the clip in whole device pixels, so the edges of a partial redraw blend with nothing stale
+    mCr = nullptr;
+    mFramePixels = {};
+    // the whole device pixels around the area
     const double l = std::floor(area.L * scale), t = std::floor(area.T * scale);
     const double r = std::ceil(area.R * scale), b = std::ceil(area.B * scale);
-    cairo_rectangle(mCr, l, t, std::max(0.0, r - l), std::max(0.0, b - t));
-    cairo_clip(mCr);
+    const bool image = cairo_surface_get_type(mSurface) == CAIRO_SURFACE_TYPE_IMAGE;
+    const int w = image ? cairo_image_surface_get_width(mSurface) : 0;
+    const int h = image ? cairo_image_surface_get_height(mSurface) : 0;
+    if (image && l <= 0.0 && t <= 0.0 && r >= w && b >= h) {
+        mCr = cairo_create(mSurface);
+        clearPixels(0, 0, w, h);
+    } else if (image) {
+        // A clip changes how cairo rasterises the shapes that cross it, also inside it. So the frame is
+        // drawn unclipped onto a scratch image like the surface, and only its pixels are shown.
+        if (!mScratch || cairo_image_surface_get_width(mScratch) != w ||
+            cairo_image_surface_get_height(mScratch) != h ||
+            cairo_image_surface_get_format(mScratch) != cairo_image_surface_get_format(mSurface)) {
+            if (mScratch) cairo_surface_destroy(mScratch);
+            mScratch = cairo_image_surface_create(cairo_image_surface_get_format(mSurface), w, h);
+        }
+        const int pl = static_cast<int>(std::clamp(l, 0.0, static_cast<double>(w)));
+        const int pt = static_cast<int>(std::clamp(t, 0.0, static_cast<double>(h)));
+        const int pr = static_cast<int>(std::clamp(r, 0.0, static_cast<double>(w)));
+        const int pb = static_cast<int>(std::clamp(b, 0.0, static_cast<double>(h)));
+        mFramePixels = {static_cast<float>(pl), static_cast<float>(pt), static_cast<float>(pr),
+                        static_cast<float>(pb)};
+        mCr = cairo_create(mScratch);
+        clearPixels(pl, pt, pr - pl, pb - pt);
+    } else {
+        mCr = cairo_create(mSurface);
+        cairo_rectangle(mCr, l, t, std::max(0.0, r - l), std::max(0.0, b - t));
+        cairo_clip(mCr);
+        clearPixels(l, t, r - l, b - t);
+    }
+    setUp(scale);
+}
+
+void CairoBackend::clearPixels(double x, double y, double w, double h) {
+    if (w <= 0.0 || h <= 0.0) return;
     cairo_save(mCr);
     cairo_set_operator(mCr, CAIRO_OPERATOR_CLEAR);
-    cairo_paint(mCr);
+    cairo_rectangle(mCr, x, y, w, h);
+    cairo_fill(mCr);
     cairo_restore(mCr);
-    cairo_scale(mCr, scale, scale);
-    cairo_set_antialias(mCr, CAIRO_ANTIALIAS_GOOD);
 }
 
 void CairoBackend::doEndFrame() {
     if (!mCr) return;
     cairo_destroy(mCr);
     mCr = nullptr;
+    if (!mFramePixels.Empty()) {
+        cairo_surface_flush(mScratch);
+        cairo_t* cr = cairo_create(mSurface);
+        const IRECT& p = mFramePixels;
+        cairo_rectangle(cr, p.L, p.T, p.W(), p.H());
+        cairo_set_source_surface(cr, mScratch, 0, 0);
+        cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+        cairo_fill(cr);
+        cairo_destroy(cr);
+        mFramePixels = {};
+    }
     cairo_surface_flush(mSurface);
+}
+
+void CairoBackend::setUp(float scale) {
+    cairo_scale(mCr, scale, scale);
+    cairo_set_antialias(mCr, CAIRO_ANTIALIAS_GOOD);
+}
+
+IRECT CairoBackend::InkBounds(float scale, const std::function<void(IDrawBackend&)>& paint) {
+    if (!(std::isfinite(scale) && scale > 0.f)) return {};
+    cairo_surface_t* recording = cairo_recording_surface_create(CAIRO_CONTENT_COLOR_ALPHA, nullptr);
+    {
+        CairoBackend meter(recording);
+        meter.SetInkPass(true);
+        meter.mCr = cairo_create(recording);
+        // glyphs are placed as on this surface
+        cairo_font_options_t* options = cairo_font_options_create();
+        cairo_surface_get_font_options(mSurface, options);
+        cairo_set_font_options(meter.mCr, options);
+        cairo_font_options_destroy(options);
+        meter.setUp(scale);
+        paint(meter);
+    }
+    double x = 0.0, y = 0.0, w = 0.0, h = 0.0;
+    cairo_recording_surface_ink_extents(recording, &x, &y, &w, &h);
+    cairo_surface_destroy(recording);
+    if (!(w > 0.0 && h > 0.0)) return {};
+    // every device pixel the ink touches
+    const IRECT device(static_cast<float>(std::floor(x)), static_cast<float>(std::floor(y)),
+                       static_cast<float>(std::ceil(x + w)), static_cast<float>(std::ceil(y + h)));
+    return device.GetScaled(1.f / scale).GetPixelAligned(scale);
 }
 
 void CairoBackend::setColor(const IColor& c, float blend) {

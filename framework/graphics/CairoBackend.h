@@ -8,8 +8,10 @@ typedef struct _cairo cairo_t;
 
 namespace iplug::igraphics {
 
-// Draws onto a cairo surface it holds a reference to (an image surface for PNGs and tests, an xcb
-// surface in a window). Editor thread.
+// Draws onto a cairo surface it holds a reference to (an image surface for PNGs, tests and a window's
+// image). A frame of part of an image is drawn unclipped onto a scratch image of the same size and
+// format, and only its device pixels are copied: the pixels are those a drawing of the whole image
+// gives. On other surfaces a frame is clipped. Editor thread.
 class CairoBackend : public IDrawBackend {
 public:
     explicit CairoBackend(cairo_surface_t* surface);
@@ -18,6 +20,8 @@ public:
     CairoBackend& operator=(const CairoBackend&) = delete;
 
     float MeasureText(const IText& text, const char* str) override;
+    // Records paint at scale, with this surface's font options, and answers the recording's ink.
+    IRECT InkBounds(float scale, const std::function<void(IDrawBackend&)>& paint) override;
 
 protected:
     void doBeginFrame(const IRECT& area, float scale) override;
@@ -31,11 +35,17 @@ protected:
     void doDrawSVG(const ISVG& svg, const IRECT& rect, float blend) override;
 
 private:
+    // The context's transform and antialiasing for drawing at scale.
+    void setUp(float scale);
+    // Clears a box of device pixels.
+    void clearPixels(double x, double y, double w, double h);
     void setColor(const IColor& color, float blend);
     void setFont(const IText& text);
 
     cairo_surface_t* mSurface;
     cairo_t* mCr = nullptr;
+    cairo_surface_t* mScratch = nullptr;
+    IRECT mFramePixels; // the device pixels a partial frame shows; empty otherwise
 };
 
 } // namespace iplug::igraphics

@@ -10,8 +10,7 @@ namespace {
 float limited(float scale) { return std::clamp(scale, IGraphics::kMinScale, IGraphics::kMaxScale); }
 
 EmbeddedEditor::Size scaled(int width, int height, float scale) {
-    return {static_cast<int>(std::lround(static_cast<float>(width) * scale)),
-            static_cast<int>(std::lround(static_cast<float>(height) * scale))};
+    return {IGraphics::PixelSize(width, scale), IGraphics::PixelSize(height, scale)};
 }
 
 } // namespace

@@ -73,6 +73,10 @@ public:
     void SetTargetAndDrawRECTs(const IRECT& bounds);
     void SetRECT(const IRECT& bounds);
     void SetTargetRECT(const IRECT& bounds) { mTargetRECT = bounds; }
+    // Where its last drawing landed, on whole device pixels (it may reach past the rectangle); empty
+    // before its first drawing and while the back end cannot measure. The context keeps it.
+    const IRECT& GetDrawnRECT() const { return mDrawnRECT; }
+    void SetDrawnRECT(const IRECT& drawn) { mDrawnRECT = drawn; }
     // Whether (x, y) hits the control's target rectangle.
     virtual bool IsHit(float x, float y) const { return mTargetRECT.Contains(x, y); }
 
@@ -154,6 +158,7 @@ protected:
     IRECT mTargetRECT;
 
 private:
+    IRECT mDrawnRECT;
     struct Val {
         int paramIdx = kNoParameter;
         double value = 0.0;

@@ -86,4 +86,6 @@ float IDrawBackend::MeasureText(const IText& text, const char* str) {
     return str ? 0.6f * text.mSize * static_cast<float>(std::strlen(str)) : 0.f;
 }
 
+IRECT IDrawBackend::InkBounds(float, const std::function<void(IDrawBackend&)>&) { return {}; }
+
 } // namespace iplug::igraphics

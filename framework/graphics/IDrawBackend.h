@@ -6,6 +6,8 @@
 #include "framework/graphics/ISVG.h"
 #include "framework/graphics/IText.h"
 
+#include <functional>
+
 namespace iplug::igraphics {
 
 // Angles are in degrees, 0 straight up, growing clockwise; coordinates are design pixels. The public
@@ -36,7 +38,16 @@ public:
     // Width of one line of text in design pixels.
     virtual float MeasureText(const IText& text, const char* str);
 
+    // The device pixels paint would draw on at scale, as a rectangle in design pixels; empty when it
+    // draws nothing. paint draws onto a back end that only measures, outside any frame. A back end that
+    // cannot tell answers an empty rectangle (this one).
+    virtual IRECT InkBounds(float scale, const std::function<void(IDrawBackend&)>& paint);
+    // True on the back end InkBounds hands to paint: what is drawn there is never shown.
+    bool IsInkPass() const { return mInkPass; }
+
 protected:
+    void SetInkPass(bool on) { mInkPass = on; }
+
     virtual void doBeginFrame(const IRECT& area, float scale) = 0;
     virtual void doEndFrame() = 0;
     virtual void doFillRect(const IColor& color, const IRECT& rect, float blend) = 0;
@@ -53,6 +64,7 @@ private:
     void warnOnce(const char* call, const char* what);
 
     bool mWarned = false;
+    bool mInkPass = false;
 };
 
 } // namespace iplug::igraphics

@@ -124,8 +124,7 @@ void IGraphics::EnableTooltips(bool enable) {
 }
 
 void IGraphics::SetAllControlsDirty() {
-    for (auto& c : mControls) c->SetDirty();
-    if (mCornerResizer) mCornerResizer->SetDirty();
+    forEachControl([](IControl& c) { c.SetDirty(); });
 }
 
 void IGraphics::SetAreaDirty(const IRECT& area) {
@@ -143,11 +142,9 @@ std::vector<IRECT> IGraphics::GetDirtyAreas() const {
         if (!a.Empty() && !inside) areas.push_back(a);
     };
     for (const IRECT& a : mDirtyAreas) addArea(a);
-    auto add = [&](const IControl& c) {
-        if (c.IsDirty()) addArea(c.GetRECT().Intersect(canvas()));
-    };
-    for (const auto& c : mControls) add(*c);
-    if (mCornerResizer) add(*mCornerResizer);
+    forEachControl([&](const IControl& c) {
+        if (c.IsDirty()) addArea(c.GetRECT().Union(c.GetDrawnRECT()).Intersect(canvas()));
+    });
     if (mSingleUnion && areas.size() > 1) {
         IRECT u;
         for (const IRECT& a : areas) u = u.Union(a);
@@ -158,6 +155,12 @@ std::vector<IRECT> IGraphics::GetDirtyAreas() const {
 
 bool IGraphics::Draw(IDrawBackend& backend) {
     layoutTextEntry(backend);
+    // a dirty control's last drawing is wiped and its next one drawn whole, also past its rectangle
+    forEachControl([&](IControl& c) {
+        if (!c.IsDirty()) return;
+        SetAreaDirty(c.GetDrawnRECT());
+        measure(backend, c);
+    });
     mLastDrawn = GetDirtyAreas();
     clearDirty();
     for (const IRECT& a : mLastDrawn) drawArea(backend, a);
@@ -166,9 +169,18 @@ bool IGraphics::Draw(IDrawBackend& backend) {
 
 void IGraphics::DrawAll(IDrawBackend& backend) {
     layoutTextEntry(backend);
+    forEachControl([&](IControl& c) { measure(backend, c); });
     clearDirty();
     mLastDrawn.assign(1, canvas());
     drawArea(backend, canvas());
+}
+
+void IGraphics::measure(IDrawBackend& backend, IControl& c) const {
+    if (c.IsHidden()) {
+        c.SetDrawnRECT({});
+        return;
+    }
+    c.SetDrawnRECT(backend.InkBounds(GetTotalScale(), [&c](IDrawBackend& g) { c.PaintControl(g); }));
 }
 
 bool IGraphics::OnFrame(IDrawBackend& backend) {
@@ -179,17 +191,19 @@ bool IGraphics::OnFrame(IDrawBackend& backend) {
 
 void IGraphics::clearDirty() {
     mDirtyAreas.clear();
-    for (auto& c : mControls) c->SetDirty(false);
-    if (mCornerResizer) mCornerResizer->SetDirty(false);
+    forEachControl([](IControl& c) { c.SetDirty(false); });
 }
 
 void IGraphics::drawArea(IDrawBackend& g, const IRECT& area) {
-    g.BeginFrame(area, GetTotalScale());
-    for (const auto& c : mControls)
-        if (!c->IsHidden() && c->GetRECT().Intersects(area)) c->PaintControl(g);
-    if (mCornerResizer && !mCornerResizer->IsHidden() && mCornerResizer->GetRECT().Intersects(area))
-        mCornerResizer->PaintControl(g);
-    if (mTextEntry.control && mTextEntry.rect.Intersects(area)) {
+    const float scale = GetTotalScale();
+    g.BeginFrame(area, scale);
+    // the back end redraws the whole device pixels around the area: every control whose drawing
+    // lands there is drawn
+    const IRECT reach = area.GetPixelAligned(scale);
+    forEachControl([&](IControl& c) {
+        if (!c.IsHidden() && c.GetRECT().Union(c.GetDrawnRECT()).Intersects(reach)) c.PaintControl(g);
+    });
+    if (mTextEntry.control && mTextEntry.rect.Intersects(reach)) {
         g.FillRect(mTextEntry.text.mTextEntryBGColor, mTextEntry.rect, 1.f);
         // a text wider than the canvas shows its end, where the typing is
         IText text = mTextEntry.text.WithFGColor(mTextEntry.text.mTextEntryFGColor);
@@ -197,7 +211,7 @@ void IGraphics::drawArea(IDrawBackend& g, const IRECT& area) {
         if (g.MeasureText(text, mTextEntry.str.c_str()) > inner.W()) text.mAlign = EAlign::Far;
         g.DrawText(text, mTextEntry.str.c_str(), inner, 1.f);
     }
-    if (mTooltip.control && mTooltip.rect.Intersects(area)) {
+    if (mTooltip.control && mTooltip.rect.Intersects(reach)) {
         const IRECT& r = mTooltip.rect;
         const float k = tooltipGrowth(GetTotalScale());
         IText text = kTooltipText;

@@ -10,6 +10,7 @@
 #include "framework/graphics/ISVG.h"
 #include "framework/graphics/UrlOpener.h"
 
+#include <cmath>
 #include <functional>
 #include <memory>
 #include <string>
@@ -52,6 +53,13 @@ public:
     // Mouse positions, drawing and the window's size follow it.
     float GetTotalScale() const { return TotalScale(mDrawScale, mScreenScale); }
     static float TotalScale(float drawScale, float screenScale);
+    // Window pixels for a design length at a total scale, rounded to the nearest: the one rule for the
+    // window, the size a host is told and an offscreen image.
+    static int PixelSize(int design, float totalScale) {
+        return static_cast<int>(std::lround(static_cast<float>(design) * totalScale));
+    }
+    int PixelWidth() const { return PixelSize(mWidth, GetTotalScale()); }
+    int PixelHeight() const { return PixelSize(mHeight, GetTotalScale()); }
     // As Resize, for a new screen scale; nothing happens when the total scale stays. False, with a
     // warning, for a factor that is not a positive number.
     bool SetScreenScale(float factor, bool needsPlatformResize = true);
@@ -119,10 +127,13 @@ public:
     void SetAllControlsDirty();
     // Marks an area of the canvas for redrawing (design pixels).
     void SetAreaDirty(const IRECT& area);
-    // The regions the next Draw redraws; empty when nothing is dirty.
+    // The regions the next Draw redraws, as far as the controls' last drawings tell; empty when nothing
+    // is dirty.
     std::vector<IRECT> GetDirtyAreas() const;
-    // Redraws what is dirty, each control that meets a dirty region in list order, then the corner
-    // resizer, the text entry and the tooltip; answers whether anything was drawn.
+    // Redraws what is dirty, each control whose drawing meets a dirty region in list order, then the
+    // corner resizer, the text entry and the tooltip; answers whether anything was drawn. A dirty
+    // control's region is its rectangle with where its last and its next drawing land (measured by the
+    // back end), so a partial redraw shows what a full one does.
     bool Draw(IDrawBackend& backend);
     // One frame of the draw clock: animations, the tooltip timer, then Draw.
     bool OnFrame(IDrawBackend& backend);
@@ -231,6 +242,13 @@ protected:
 
 private:
     void drawArea(IDrawBackend& backend, const IRECT& area);
+    // Records where the control's next drawing lands (nothing while hidden).
+    void measure(IDrawBackend& backend, IControl& control) const;
+    // Every control of the list, then the corner resizer.
+    template <typename F> void forEachControl(F&& f) const {
+        for (const auto& c : mControls) f(*c);
+        if (mCornerResizer) f(*mCornerResizer);
+    }
     // After a change of size or scale: the window, every control's BoundsChanged, all dirty.
     void resized(bool needsPlatformResize);
     void showParamValues(IControl& control) const;

@@ -39,6 +39,12 @@ struct IRECT {
     IRECT GetPadded(float p) const { return {L - p, T - p, R + p, B + p}; }
     IRECT GetPadded(float l, float t, float r, float b) const { return {L + l, T + t, R + r, B + b}; }
     IRECT GetScaled(float s) const { return {L * s, T * s, R * s, B * s}; }
+    // The smallest rectangle on whole device pixels at scale that holds this one (design pixels).
+    IRECT GetPixelAligned(float scale) const {
+        const double s = scale;
+        return {static_cast<float>(std::floor(L * s) / s), static_cast<float>(std::floor(T * s) / s),
+                static_cast<float>(std::ceil(R * s) / s), static_cast<float>(std::ceil(B * s) / s)};
+    }
 
     bool operator==(const IRECT&) const = default;
 };

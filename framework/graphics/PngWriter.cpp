@@ -5,14 +5,12 @@
 
 #include <cairo.h>
 
-#include <cmath>
-
 namespace iplug::igraphics {
 
 bool WritePng(IGraphics& ui, const std::string& path) {
-    const int w = static_cast<int>(std::ceil(static_cast<float>(ui.Width()) * ui.GetTotalScale()));
-    const int h = static_cast<int>(std::ceil(static_cast<float>(ui.Height()) * ui.GetTotalScale()));
-    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
+    // the size the editor's window has at this scale
+    cairo_surface_t* surface =
+        cairo_image_surface_create(CAIRO_FORMAT_ARGB32, ui.PixelWidth(), ui.PixelHeight());
     {
         CairoBackend backend(surface);
         ui.DrawAll(backend);

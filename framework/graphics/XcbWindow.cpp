@@ -39,10 +39,8 @@ std::unique_ptr<XcbWindow> XcbWindow::Open(IGraphics& ui, HostRunLoop& runLoop, 
     return window;
 }
 
-int XcbWindow::PixelWidth() const { return static_cast<int>(std::lround(mUI.Width() * mUI.GetTotalScale())); }
-int XcbWindow::PixelHeight() const {
-    return static_cast<int>(std::lround(mUI.Height() * mUI.GetTotalScale()));
-}
+int XcbWindow::PixelWidth() const { return mUI.PixelWidth(); }
+int XcbWindow::PixelHeight() const { return mUI.PixelHeight(); }
 
 bool XcbWindow::create(uint32_t parent, const char* display) {
     int screenNumber = 0;

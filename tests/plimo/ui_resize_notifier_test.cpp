@@ -1,9 +1,11 @@
 // The resize notifier: silent until drawn, then every resize with the context's size, scale and drag.
+#include "framework/graphics/CairoBackend.h"
 #include "framework/graphics/ICornerResizerControl.h"
 #include "framework/graphics/IGraphics.h"
 #include "framework/graphics/RecordingBackend.h"
 #include "plimo/UIResizeNotifier.h"
 
+#include <cairo.h>
 #include <gtest/gtest.h>
 
 #include <tuple>
@@ -30,6 +32,21 @@ TEST_F(Notifier, SilentBeforeTheFirstDrawing) {
     g.Draw(rec);
     g.Resize(620, 170, 1.5f);
     EXPECT_EQ(reports, (std::vector<Report>{{620, 170, 1.5f, false}}));
+}
+
+// A back end measures where a dirty control's next drawing lands before drawing it: that is no drawing.
+TEST_F(Notifier, MeasuringIsNoDrawing) {
+    cairo_surface_t* image = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 620, 170);
+    {
+        CairoBackend backend(image);
+        auto* n = dynamic_cast<plimo::UIResizeNotifier*>(g.GetControl(0));
+        EXPECT_TRUE(backend.InkBounds(1.f, [n](IDrawBackend& ink) { n->PaintControl(ink); }).Empty());
+        g.Resize(620, 170, 2.f);
+        EXPECT_TRUE(reports.empty());
+        g.Draw(backend);
+        EXPECT_EQ(n->drawCount.load(), 1u);
+    }
+    cairo_surface_destroy(image);
 }
 
 TEST_F(Notifier, CornerDragReportsClampedScalesAndNothingWhenUnchanged) {
