@@ -1,5 +1,6 @@
 // Redraw cost of the Vesk editor on one core. Goals: a full redraw at scale 1 within 2 ms, at scale 2
-// within 6 ms; a frame with nothing dirty draws nothing.
+// within 6 ms; a frame of one knob's new value (as while it is dragged) within 1 ms at either scale; a
+// frame with nothing dirty draws nothing.
 #include "framework/graphics/CairoBackend.h"
 #include "framework/graphics/EditorSession.h"
 #include "plugin/Vesk.h"
@@ -42,6 +43,18 @@ void fullRedraw(benchmark::State& state) {
     }
 }
 BENCHMARK(fullRedraw)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+
+void knobFrame(benchmark::State& state) {
+    OpenEditor e(static_cast<float>(state.range(0)));
+    IControl* knob = e.ui->GetControlWithParamIdx(Vesk::ParamCompressionAmnt);
+    double value = 0.0;
+    for (auto _ : state) {
+        value = value > 0.9 ? 0.0 : value + 0.01;
+        knob->SetValue(value);
+        benchmark::DoNotOptimize(e.ui->Draw(*e.backend));
+    }
+}
+BENCHMARK(knobFrame)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 
 void nothingDirty(benchmark::State& state) {
     OpenEditor e(1.f);
