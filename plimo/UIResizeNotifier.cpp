@@ -11,8 +11,9 @@ UIResizeNotifier::UIResizeNotifier(const iplug::igraphics::IRECT& bounds, Callba
 }
 
 void UIResizeNotifier::BoundsChanged() {
-    if (drawCount.load(std::memory_order_acquire) == 0) return;
     const iplug::igraphics::IGraphics* ui = GetUI();
+    // a size the host gave is the editor's from then on, drawn or not yet
+    if (drawCount.load(std::memory_order_acquire) == 0 && !(ui && ui->IsHostSizing())) return;
     if (!ui || !resizeCallback) return;
     resizeCallback(ui->Width(), ui->Height(), ui->GetDrawScale(), ui->IsResizingInProcess());
 }

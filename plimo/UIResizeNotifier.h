@@ -1,4 +1,5 @@
-// An invisible control that reports every editor resize after its first drawing to a callback.
+// An invisible control that reports every editor resize after its first drawing, and every size the host
+// gives, to a callback.
 #pragma once
 
 #include "framework/graphics/IControl.h"
@@ -16,8 +17,8 @@ public:
 
     UIResizeNotifier(const iplug::igraphics::IRECT& bounds, Callback callback);
 
-    // Silent until drawn once; then the context's width, height, draw scale and dragging flag go to the
-    // callback. Thread of the resize.
+    // Silent until drawn once, but for a size the host gave; then the context's width, height, draw
+    // scale and dragging flag go to the callback. Thread of the resize.
     void BoundsChanged() override;
     // Counts the drawings (not the measuring of one); draws nothing. Editor thread.
     void PaintControl(iplug::igraphics::IDrawBackend& g) override;

@@ -68,7 +68,7 @@ void EmbeddedEditor::onHostRefused() {
         EmbeddedEditor* self = this; // the timer's callable goes with its timer
         self->stopRevert();
         if (IGraphics* ui = self->mSession.Get())
-            ui->Resize(ui->Width(), ui->Height(), self->mHostScale / self->mDisplayFactor, false);
+            ui->ResizeFromHost(ui->Width(), ui->Height(), self->mHostScale / self->mDisplayFactor);
     });
 }
 
@@ -152,7 +152,7 @@ void EmbeddedEditor::SetHostSize(int width, int height) {
     IGraphics* ui = mSession.Get();
     if (!ui) return;
     if (!(GetSize() == Size{width, height}))
-        ui->Resize(ui->Width(), ui->Height(), FittingScale(width, height), false);
+        ui->ResizeFromHost(ui->Width(), ui->Height(), FittingScale(width, height));
     mHostScale = ui->GetTotalScale();
 }
 

@@ -249,6 +249,12 @@ void IGraphics::Resize(int width, int height, float scale, bool needsPlatformRes
     resized(needsPlatformResize);
 }
 
+void IGraphics::ResizeFromHost(int width, int height, float scale) {
+    mHostSizing = true;
+    Resize(width, height, scale, false);
+    mHostSizing = false;
+}
+
 float IGraphics::TotalScale(float drawScale, float screenScale) {
     return std::clamp(drawScale * screenScale, kMinScale, kMaxScale);
 }

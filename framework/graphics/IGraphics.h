@@ -152,8 +152,14 @@ public:
     // window (PlatformResize), runs every attached control's BoundsChanged and marks all dirty. A
     // scale outside the limits is clamped with a warning; a size below 1 or a NaN scale is refused.
     void Resize(int width, int height, float scale, bool needsPlatformResize = true);
+    // As Resize without asking the host, for the size the host's window took: IsHostSizing is true
+    // while it runs.
+    void ResizeFromHost(int width, int height, float scale);
     // True while the corner resizer is held down.
     bool IsResizingInProcess() const { return mResizingInProcess; }
+    // True while a size the host gave is applied; the editor's own scale then follows the host, as it
+    // follows a corner drag.
+    bool IsHostSizing() const { return mHostSizing; }
 
     // --- mouse and keys, in window pixels (divided by the total scale here)
     void OnMouseDown(float x, float y, const IMouseMod& mod);
@@ -272,6 +278,7 @@ private:
     EUIResizerMode mResizerMode = EUIResizerMode::Scale;
     bool mLayoutOnResize = false;
     bool mResizingInProcess = false;
+    bool mHostSizing = false;
     bool mEnableMouseOver = false;
     bool mEnableTooltips = false;
     bool mSingleUnion = false;

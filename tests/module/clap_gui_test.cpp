@@ -339,6 +339,44 @@ TEST_F(ClapGui, HostScaleIsNotSavedAsTheEditorsOwn) {
     }
 }
 
+// A host that remembers the editor's size from an earlier session sets it before set_parent, or right
+// after, before the editor drew its first frame: the state saves the scale the editor shows.
+TEST_F(ClapGui, SizeSetByTheHostIsTheScaleSaved) {
+    for (bool beforeParent : {true, false}) {
+        SCOPED_TRACE(beforeParent ? "set_size before set_parent" : "set_size before the first frame");
+        std::vector<uint8_t> saved;
+        {
+            TestHost host;
+            ASSERT_TRUE(host.gui->create(host.plugin, CLAP_WINDOW_API_X11, false));
+            ASSERT_TRUE(host.gui->set_scale(host.plugin, 2.0));
+            if (beforeParent) {
+                ASSERT_TRUE(host.gui->set_size(host.plugin, 1860, 510));
+                ASSERT_TRUE(embed(host));
+            } else {
+                clap_window window{CLAP_WINDOW_API_X11, {}};
+                window.x11 = x->Parent();
+                ASSERT_TRUE(host.gui->set_parent(host.plugin, &window));
+                ASSERT_TRUE(host.gui->set_size(host.plugin, 1860, 510));
+                ASSERT_TRUE(host.gui->show(host.plugin));
+                host.loop.RunFor(50);
+            }
+            EXPECT_EQ(host.size(), std::make_pair(1860u, 510u));
+            saved = host.state();
+            EXPECT_EQ(veskhost::editorScaleInState(saved, "CLAP"), 1.5);
+            host.gui->destroy(host.plugin);
+        }
+        for (const auto& [factor, want] : {std::make_pair(2.0, std::make_pair(1860u, 510u)),
+                                           std::make_pair(1.0, std::make_pair(930u, 255u))}) {
+            TestHost host;
+            ASSERT_TRUE(host.load(saved));
+            ASSERT_TRUE(host.gui->create(host.plugin, CLAP_WINDOW_API_X11, false));
+            ASSERT_TRUE(host.gui->set_scale(host.plugin, factor));
+            EXPECT_EQ(host.size(), want) << "display factor " << factor;
+            host.gui->destroy(host.plugin);
+        }
+    }
+}
+
 TEST_F(ClapGui, DragOnCompKnobChangesTheParameterTheHostReads) {
     constexpr clap_id kComp = 0;
     for (int scale : {1, 2}) {

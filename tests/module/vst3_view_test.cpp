@@ -313,6 +313,37 @@ TEST_F(Vst3View, ContentScaleMultipliesTheEditorsOwnScale) {
     view->release();
 }
 
+// A host that sizes the view right after attached, before the editor drew a frame, scales it as a
+// corner drag does, and the state saves that scale; onSize before attached changes nothing.
+TEST_F(Vst3View, SizeFromTheHostBeforeTheFirstFrameIsTheScaleSaved) {
+    std::vector<uint8_t> saved;
+    {
+        module_test::Instance sized{module};
+        TestFrame frame;
+        IPlugView* view = sized.controller->createView(Vst::ViewType::kEditor);
+        ASSERT_NE(view, nullptr);
+        view->setFrame(&frame);
+        ViewRect early(0, 0, 1860, 510);
+        EXPECT_EQ(view->onSize(&early), kResultTrue);
+        EXPECT_EQ(viewSize(view), std::make_pair(620, 170));
+        ASSERT_EQ(view->attached(parent(), kPlatformTypeX11EmbedWindowID), kResultOk);
+        ViewRect rect(0, 0, 930, 255);
+        EXPECT_EQ(view->onSize(&rect), kResultTrue);
+        frame.loop.RunFor(50);
+        EXPECT_EQ(x->Size(child()), std::make_pair(930, 255));
+        saved = module_test::saveState(sized);
+        EXPECT_EQ(veskhost::editorScaleInState(saved, "VST3"), 1.5);
+        EXPECT_EQ(view->removed(), kResultOk);
+        view->release();
+    }
+    module_test::Instance restored{module};
+    ASSERT_EQ(module_test::loadState(restored, saved), kResultOk);
+    IPlugView* view = restored.controller->createView(Vst::ViewType::kEditor);
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(viewSize(view), std::make_pair(930, 255));
+    view->release();
+}
+
 // A scale the user set with the corner survives the host's factor of 1.0.
 TEST_F(Vst3View, CornerScaleSurvivesAContentScaleOfOne) {
     TestFrame frame;

@@ -26,9 +26,12 @@ struct Notifier : ::testing::Test {
     }
 };
 
-TEST_F(Notifier, SilentBeforeTheFirstDrawing) {
+TEST_F(Notifier, SilentBeforeTheFirstDrawingButForTheHostsSize) {
     g.Resize(620, 170, 2.f);
     EXPECT_TRUE(reports.empty());
+    g.ResizeFromHost(620, 170, 1.25f);
+    EXPECT_EQ(reports, (std::vector<Report>{{620, 170, 1.25f, false}}));
+    reports.clear();
     g.Draw(rec);
     g.Resize(620, 170, 1.5f);
     EXPECT_EQ(reports, (std::vector<Report>{{620, 170, 1.5f, false}}));
