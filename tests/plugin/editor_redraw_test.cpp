@@ -5,6 +5,7 @@
 #include "framework/graphics/EditorSession.h"
 #include "plugin/EditorLayout.h"
 #include "support/VeskFixture.h"
+#include "tests/support/ImageDiff.h"
 
 #include <cairo.h>
 #include <gtest/gtest.h>
@@ -59,16 +60,7 @@ struct EditorFrames : ::testing::TestWithParam<float> {
             CairoBackend fresh(full);
             ui()->DrawAll(fresh);
         }
-        cairo_surface_flush(shown);
-        const int w = cairo_image_surface_get_width(full), h = cairo_image_surface_get_height(full);
-        int n = 0;
-        for (int y = 0; y < h; ++y) {
-            const auto* a = reinterpret_cast<const std::uint32_t*>(cairo_image_surface_get_data(shown) +
-                                                                   y * cairo_image_surface_get_stride(shown));
-            const auto* b = reinterpret_cast<const std::uint32_t*>(cairo_image_surface_get_data(full) +
-                                                                   y * cairo_image_surface_get_stride(full));
-            for (int x = 0; x < w; ++x) n += (a[x] & 0xffffffu) != (b[x] & 0xffffffu);
-        }
+        const int n = differingPixels(shown, full, 0xffffffu);
         cairo_surface_destroy(full);
         return n;
     }
@@ -77,11 +69,11 @@ struct EditorFrames : ::testing::TestWithParam<float> {
         setParam(*v, param, plain);
         v->SendParameterValueFromAPI(param, v->GetParam(param)->GetNormalized());
     }
-    // the middle of a parameter's control, in window pixels
-    std::pair<float, float> middleOf(int param) {
+    // the pointer to the middle of a parameter's control, or to window pixel (x, y)
+    void pointerOn(int param) {
         const IRECT r = ui()->GetControlWithParamIdx(param)->GetRECT();
         const float s = ui()->GetTotalScale();
-        return {r.MW() * s, r.MH() * s};
+        pointerTo(r.MW() * s, r.MH() * s);
     }
     void pointerTo(float x, float y) { ui()->OnMouseOver(x, y, {}); }
     // the corner handle dragged from its middle to window pixel (x, y), frames drawn on the way
@@ -109,11 +101,7 @@ TEST_P(EditorFrames, EveryStepShowsWhatAFullDrawingShows) {
         } steps[] = {
             {"opened", [] {}},
             {"mix from the host", [&] { hostSets(Vesk::ParamMix, 0.8); }},
-            {"the pointer on the mix knob",
-             [&] {
-                 auto [x, y] = middleOf(Vesk::ParamMix);
-                 pointerTo(x, y);
-             }},
+            {"the pointer on the mix knob", [&] { pointerOn(Vesk::ParamMix); }},
             {"the pointer gone", [&] { ui()->OnMouseOut(); }},
             {"comp from the host", [&] { hostSets(Vesk::ParamCompressionAmnt, 0.9); }},
             {"mix mode separate", [&] { hostSets(Vesk::ParamMixMode, 1); }},
@@ -122,8 +110,7 @@ TEST_P(EditorFrames, EveryStepShowsWhatAFullDrawingShows) {
             {"order 0", [&] { hostSets(Vesk::ParamOrder, 0); }},
             {"a tooltip",
              [&] {
-                 auto [x, y] = middleOf(Vesk::ParamOrder);
-                 pointerTo(x, y);
+                 pointerOn(Vesk::ParamOrder);
                  now += 600.0;
                  frame();
                  ASSERT_NE(ui()->GetTooltipControl(), nullptr);
@@ -146,11 +133,7 @@ TEST_P(EditorFrames, EveryStepShowsWhatAFullDrawingShows) {
             {"the corner back at the design size", [&] { dragCornerTo(620.f, 170.f); }},
             {"the corner at a fractional scale", [&] { dragCornerTo(1237.f, 339.f); }},
             {"mix mode separate at that scale", [&] { hostSets(Vesk::ParamMixMode, 1); }},
-            {"the pointer on the wet knob",
-             [&] {
-                 auto [x, y] = middleOf(Vesk::ParamWet);
-                 pointerTo(x, y);
-             }},
+            {"the pointer on the wet knob", [&] { pointerOn(Vesk::ParamWet); }},
             {"the pointer gone again", [&] { ui()->OnMouseOut(); }},
         };
         open(scale);

@@ -6,12 +6,12 @@
 #include "framework/graphics/IGraphics.h"
 #include "framework/graphics/IPanelControl.h"
 #include "framework/graphics/ITextControl.h"
+#include "tests/support/ImageDiff.h"
 
 #include <cairo.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstdint>
 #include <functional>
 #include <string>
 
@@ -56,23 +56,6 @@ cairo_surface_t* image(const IGraphics& g) {
     return cairo_image_surface_create(CAIRO_FORMAT_ARGB32, g.PixelWidth(), g.PixelHeight());
 }
 
-// Pixels that differ between two images of one size.
-int differing(cairo_surface_t* a, cairo_surface_t* b) {
-    cairo_surface_flush(a);
-    cairo_surface_flush(b);
-    const int w = cairo_image_surface_get_width(a), h = cairo_image_surface_get_height(a);
-    if (w != cairo_image_surface_get_width(b) || h != cairo_image_surface_get_height(b)) return -1;
-    int n = 0;
-    for (int y = 0; y < h; ++y) {
-        const auto* ra = reinterpret_cast<const std::uint32_t*>(cairo_image_surface_get_data(a) +
-                                                                y * cairo_image_surface_get_stride(a));
-        const auto* rb = reinterpret_cast<const std::uint32_t*>(cairo_image_surface_get_data(b) +
-                                                                y * cairo_image_surface_get_stride(b));
-        for (int x = 0; x < w; ++x) n += ra[x] != rb[x];
-    }
-    return n;
-}
-
 TEST(PartialRedraw, ShowsWhatAFullDrawingShows) {
     for (float scale : {1.f, 2.f, 1.5f, 1.995f, 0.75f}) {
         Scene s(scale);
@@ -104,7 +87,7 @@ TEST(PartialRedraw, ShowsWhatAFullDrawingShows) {
                 CairoBackend fresh(full);
                 g.DrawAll(fresh);
             }
-            EXPECT_EQ(differing(shown, full), 0) << step.what << " at scale " << scale;
+            EXPECT_EQ(vesk_test::differingPixels(shown, full), 0) << step.what << " at scale " << scale;
             cairo_surface_destroy(full);
         }
         cairo_surface_destroy(shown);
