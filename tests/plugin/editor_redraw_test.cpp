@@ -94,60 +94,58 @@ struct EditorFrames : ::testing::TestWithParam<float> {
 
 TEST_P(EditorFrames, EveryStepShowsWhatAFullDrawingShows) {
     const float scale = GetParam();
-    {
-        struct Step {
-            const char* what;
-            std::function<void()> act;
-        } steps[] = {
-            {"opened", [] {}},
-            {"mix from the host", [&] { hostSets(Vesk::ParamMix, 0.8); }},
-            {"the pointer on the mix knob", [&] { pointerOn(Vesk::ParamMix); }},
-            {"the pointer gone", [&] { ui()->OnMouseOut(); }},
-            {"comp from the host", [&] { hostSets(Vesk::ParamCompressionAmnt, 0.9); }},
-            {"mix mode separate", [&] { hostSets(Vesk::ParamMixMode, 1); }},
-            {"dry from the host", [&] { hostSets(Vesk::ParamDry, 0.25); }},
-            {"mix mode joint", [&] { hostSets(Vesk::ParamMixMode, 0); }},
-            {"order 0", [&] { hostSets(Vesk::ParamOrder, 0); }},
-            {"a tooltip",
-             [&] {
-                 pointerOn(Vesk::ParamOrder);
-                 now += 600.0;
-                 frame();
-                 ASSERT_NE(ui()->GetTooltipControl(), nullptr);
-             }},
-            {"the tooltip gone", [&] { pointerTo(5.f, 5.f); }},
-            {"the about box",
-             [&] {
-                 const float s = ui()->GetTotalScale();
-                 ui()->OnMouseDown(15 * s, 155 * s, {true});
-                 ui()->OnMouseUp(15 * s, 155 * s, {true});
-                 for (int i = 0; i < 40; ++i) frame();
-                 ASSERT_FALSE(ui()->GetControlWithTag(kCtrlTagAbout)->IsHidden());
-             }},
-            {"the about box closed",
-             [&] {
-                 ui()->OnMouseDown(300, 80, {true});
-                 ui()->OnMouseUp(300, 80, {true});
-             }},
-            {"the corner at twice the size", [&] { dragCornerTo(1240.f * scale, 340.f * scale); }},
-            {"the corner back at the design size", [&] { dragCornerTo(620.f, 170.f); }},
-            {"the corner at a fractional scale", [&] { dragCornerTo(1237.f, 339.f); }},
-            {"mix mode separate at that scale", [&] { hostSets(Vesk::ParamMixMode, 1); }},
-            {"the pointer on the wet knob", [&] { pointerOn(Vesk::ParamWet); }},
-            {"the pointer gone again", [&] { ui()->OnMouseOut(); }},
-        };
-        open(scale);
+    struct Step {
+        const char* what;
+        std::function<void()> act;
+    } steps[] = {
+        {"opened", [] {}},
+        {"mix from the host", [&] { hostSets(Vesk::ParamMix, 0.8); }},
+        {"the pointer on the mix knob", [&] { pointerOn(Vesk::ParamMix); }},
+        {"the pointer gone", [&] { ui()->OnMouseOut(); }},
+        {"comp from the host", [&] { hostSets(Vesk::ParamCompressionAmnt, 0.9); }},
+        {"mix mode separate", [&] { hostSets(Vesk::ParamMixMode, 1); }},
+        {"dry from the host", [&] { hostSets(Vesk::ParamDry, 0.25); }},
+        {"mix mode joint", [&] { hostSets(Vesk::ParamMixMode, 0); }},
+        {"order 0", [&] { hostSets(Vesk::ParamOrder, 0); }},
+        {"a tooltip",
+         [&] {
+             pointerOn(Vesk::ParamOrder);
+             now += 600.0;
+             frame();
+             ASSERT_NE(ui()->GetTooltipControl(), nullptr);
+         }},
+        {"the tooltip gone", [&] { pointerTo(5.f, 5.f); }},
+        {"the about box",
+         [&] {
+             const float s = ui()->GetTotalScale();
+             ui()->OnMouseDown(15 * s, 155 * s, {true});
+             ui()->OnMouseUp(15 * s, 155 * s, {true});
+             for (int i = 0; i < 40; ++i) frame();
+             ASSERT_FALSE(ui()->GetControlWithTag(kCtrlTagAbout)->IsHidden());
+         }},
+        {"the about box closed",
+         [&] {
+             ui()->OnMouseDown(300, 80, {true});
+             ui()->OnMouseUp(300, 80, {true});
+         }},
+        {"the corner at twice the size", [&] { dragCornerTo(1240.f * scale, 340.f * scale); }},
+        {"the corner back at the design size", [&] { dragCornerTo(620.f, 170.f); }},
+        {"the corner at a fractional scale", [&] { dragCornerTo(1237.f, 339.f); }},
+        {"mix mode separate at that scale", [&] { hostSets(Vesk::ParamMixMode, 1); }},
+        {"the pointer on the wet knob", [&] { pointerOn(Vesk::ParamWet); }},
+        {"the pointer gone again", [&] { ui()->OnMouseOut(); }},
+    };
+    open(scale);
+    frame();
+    for (const Step& step : steps) {
+        step.act();
         frame();
-        for (const Step& step : steps) {
-            step.act();
-            frame();
-            EXPECT_EQ(differing(), 0)
-                << step.what << ", opened at scale " << scale << ", now at " << ui()->GetDrawScale();
-        }
-        EXPECT_NE(ui()->GetDrawScale(), 1.f);
-        EXPECT_NE(ui()->GetDrawScale(), 2.f);
-        session.Close();
+        EXPECT_EQ(differing(), 0) << step.what << ", opened at scale " << scale << ", now at "
+                                  << ui()->GetDrawScale();
     }
+    EXPECT_NE(ui()->GetDrawScale(), 1.f);
+    EXPECT_NE(ui()->GetDrawScale(), 2.f);
+    session.Close();
 }
 
 INSTANTIATE_TEST_SUITE_P(Scales, EditorFrames, ::testing::Values(1.f, 2.f));
