@@ -64,6 +64,8 @@ public:
     const char* Display() const { return mDisplay.c_str(); }
     uint32_t Parent() const { return mParent; }
     uint32_t Root() const { return screen().root; }
+    uint32_t RootVisual() const { return screen().root_visual; }
+    uint8_t RootDepth() const { return screen().root_depth; }
 
     // A TrueColor visual of depth other than the screen's default one (Xvfb offers GLX's 24-bit
     // visuals and Composite's 32-bit ARGB one); 0 when the screen has none.

@@ -35,7 +35,7 @@ inline const Module kModules[] = {
 
 // Rectangles of the layout, read off an editor drawn offscreen.
 struct Layout {
-    IRECT compKnob, dryKnob, cutoffValue, infoButton, hostSummary;
+    IRECT compKnob, dryKnob, mixKnob, mixModeSwitch, cutoffValue, infoButton, hostSummary;
     Layout() {
         Vesk v{iplug::InstanceInfo{}};
         iplug::igraphics::EditorSession session{v, kEditorWidth, kEditorHeight};
@@ -46,6 +46,8 @@ struct Layout {
         compKnob = IRECT(knob.L + 3, knob.T + 3, knob.R - 3, knob.B - 3);
         // shown in the separate mix mode only
         dryKnob = ui->GetControlWithParamIdx(Vesk::ParamDry)->GetRECT();
+        mixKnob = ui->GetControlWithParamIdx(Vesk::ParamMix)->GetRECT();
+        mixModeSwitch = ui->GetControlWithParamIdx(Vesk::ParamMixMode)->GetRECT();
         cutoffValue =
             dynamic_cast<iplug::igraphics::IVectorBase&>(*ui->GetControlWithParamIdx(Vesk::ParamFltHz))
                 .GetValueBounds();
