@@ -9,11 +9,13 @@
 # editor's corner is dragged to twice the size and the session saved: reopened, it must show the editor
 # at twice the size, whole and with nothing around it, when the window opens with the session and when
 # it is first opened from the mixer strip (photos OUTDIR/ardour-<format>-scale2-{session,mixer}.png).
-# Usage: ardour_editor_test.sh FORMAT MODULE ARDOUR ARDOUR_LUA SCANNER SNAPSHOT OUTDIR
+# Vesk's plug-in window is found by its name; the neighbour NEIGHBOUR (a LADSPA module, optional) sits
+# in a folder Ardour scans and must be listed too.
+# Usage: ardour_editor_test.sh FORMAT MODULE ARDOUR ARDOUR_LUA SCANNER SNAPSHOT OUTDIR [NEIGHBOUR]
 #   FORMAT VST3 (MODULE is Vesk.vst3) or LXVST (MODULE is the VST 2.4 Vesk.so); the photos go to
 #   OUTDIR/ardour-<format>-editor.png and OUTDIR/ardour-<format>-generic.png.
 set -euo pipefail
-format=$1 module=$2 ardour=$3 lua=$4 scanner=$5 snapshot=$6 outdir=$7
+format=$1 module=$2 ardour=$3 lua=$4 scanner=$5 snapshot=$6 outdir=$7 neighbour=${8:-}
 tag=$(tr '[:upper:]' '[:lower:]' <<<"$format")
 work=$(mktemp -d)
 # shellcheck source=editor_photo.sh
@@ -22,6 +24,12 @@ export HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config"
 # Ardour 7.3 corrupts its heap during exports where it picks its AVX-512 routines
 export ARDOUR_FPU_FLAGS=15
 mkdir -p "$HOME/.local/share" "$outdir"
+# the neighbour in a folder of LADSPA_PATH, which Ardour scans beside its default folders
+if [ -n "$neighbour" ]; then
+  mkdir -p "$work/ladspa"
+  ln -s "$(readlink -f "$neighbour")" "$work/ladspa/"
+  export LADSPA_PATH="$work/ladspa"
+fi
 
 case $format in
 VST3)
@@ -43,6 +51,9 @@ esac
 cat >"$work/create.lua" <<LUA
 AudioEngine:set_backend("None (Dummy)", "", "")
 Session = create_session("$work/sess", "sess", 48000)
+for pi in ARDOUR.LuaAPI.list_plugins():iter() do
+  if pi.name == "Zzz Neighbour" then print("neighbour listed") end
+end
 local p = ARDOUR.LuaAPI.new_plugin(Session, "Vesk", ARDOUR.PluginType.$format, "")
 assert(not p:isnil(), "Vesk not found")
 local tracks = Session:new_audio_track(2, 2, nil, 1, "t", ARDOUR.PresentationInfo.max_order, ARDOUR.TrackMode.Normal, true)
@@ -64,6 +75,7 @@ close_session()
 LUA
 created=$(cd "$work" && timeout 120 "$lua" create.lua 2>&1) || fail "session run: $(tail -20 <<<"$created")"
 grep -q "^created" <<<"$created" || fail "session not saved: $(tail -20 <<<"$created")"
+[ -z "$neighbour" ] || grep -q "^neighbour listed" <<<"$created" || fail "Ardour did not list the neighbour"
 cp "$work/sess/sess.ardour" "$work/made.ardour"
 route=$(grep -o '<Route version="[0-9]*" id="[0-9]*" name="t"' "$work/made.ardour" | grep -o 'id="[0-9]*"' | tr -dc 0-9)
 proc=$(grep -o '<Processor id="[0-9]*" name="Vesk"' "$work/made.ardour" | grep -o 'id="[0-9]*"' | tr -dc 0-9)

@@ -2,12 +2,13 @@
 # Ardour scans the module, runs it on a stereo track in a new session, sets a parameter, saves the
 # session, and gets the value back when it loads the session again. For the VST 2.4 module it also
 # lists the parameters as Ardour describes them: full names, the two-option parameters as toggles,
-# the other option parameters with one step per option.
-# Usage: ardour_session_test.sh FORMAT MODULE ARDOUR_LUA SCANNER
+# the other option parameters with one step per option. Vesk is found by its name; the neighbour
+# NEIGHBOUR (a LADSPA module, optional) sits in a folder Ardour scans and must be listed too.
+# Usage: ardour_session_test.sh FORMAT MODULE ARDOUR_LUA SCANNER [NEIGHBOUR]
 #   FORMAT VST3: MODULE is Vesk.vst3, "order" is set to 5 (the interface's plain value);
 #   FORMAT LXVST: MODULE is the VST 2.4 Vesk.so, "mix" is set to 0.25 (the interface knows 0..1 only).
 set -euo pipefail
-format=$1 module=$2 lua=$3 scanner=$4
+format=$1 module=$2 lua=$3 scanner=$4 neighbour=${5:-}
 describe=""
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -16,6 +17,13 @@ export HOME="$work/home"
 export ARDOUR_FPU_FLAGS=15
 
 fail() { echo "FAIL: $1"; echo "$2" | tail -40; exit 1; }
+
+# the neighbour in a folder of LADSPA_PATH, which Ardour scans beside its default folders
+if [ -n "$neighbour" ]; then
+  mkdir -p "$work/ladspa"
+  ln -s "$(readlink -f "$neighbour")" "$work/ladspa/"
+  export LADSPA_PATH="$work/ladspa"
+fi
 
 case $format in
 VST3)
@@ -49,6 +57,9 @@ esac
 cat > "$work/create.lua" <<LUA
 AudioEngine:set_backend("None (Dummy)", "", "")
 Session = create_session("$work/sess", "sess", 48000)
+for pi in ARDOUR.LuaAPI.list_plugins():iter() do
+  if pi.name == "Zzz Neighbour" then print("neighbour listed") end
+end
 local p = ARDOUR.LuaAPI.new_plugin(Session, "Vesk", ARDOUR.PluginType.$format, "")
 assert(not p:isnil(), "Vesk not found")
 local tracks = Session:new_audio_track(2, 2, nil, 1, "t", ARDOUR.PresentationInfo.max_order, ARDOUR.TrackMode.Normal, true)
@@ -80,6 +91,7 @@ LUA
 
 created=$(cd "$work" && timeout 120 stdbuf -o0 "$lua" create.lua 2>&1) || fail "session run" "$created"
 grep -q "^created" <<<"$created" || fail "session not saved" "$created"
+[ -z "$neighbour" ] || grep -q "^neighbour listed" <<<"$created" || fail "Ardour did not list the neighbour" "$created"
 # the plug-in processed blocks: its log lines carry the block counter
 grep -qE "^[0-9:.]+  \|      1 \| Vesk _${word}_0 DEBUG  HostInfo buf size: " <<<"$created" ||
   fail "no block processed" "$created"

@@ -1,12 +1,15 @@
 #!/usr/bin/env bash
 # Audacity, on its own Xvfb, opens the VST 2.4 module's editor in its effect dialog as a user does: a
-# second of silence opened, Select > All, then the Effect menu's entry for Vesk. Audacity's window for
-# the plug-in has a visual of its own, not the screen's default. The photo
-# (OUTDIR/audacity-vst2-editor.png) must show our editor in the dialog: another client's window at the
-# editor's size, drawn as the offscreen render of vesk-snapshot draws it.
-# Usage: audacity_editor_test.sh MODULE AUDACITY SNAPSHOT OUTDIR
+# second of silence opened, Select > All, then the Effect menu's entry for Vesk. The menus' entries are
+# found by name, read through the accessibility bus (menu_entry.py), wherever other plug-ins put them:
+# the neighbour plug-in NEIGHBOUR (a LADSPA module, optional) sits in a folder Audacity scans and must
+# be listed after Vesk. Audacity's window for the plug-in has a visual of its own, not the screen's
+# default. The photo (OUTDIR/audacity-vst2-editor.png) must show our editor in the dialog: another
+# client's window at the editor's size, drawn as the offscreen render of vesk-snapshot draws it.
+# Usage: audacity_editor_test.sh MODULE AUDACITY SNAPSHOT OUTDIR PYTHON [NEIGHBOUR]
+#   PYTHON: a Python 3 with GObject's Atspi bindings
 set -euo pipefail
-module=$1 audacity=$2 snapshot=$3 outdir=$4
+module=$1 audacity=$2 snapshot=$3 outdir=$4 python=$5 neighbour=${6:-}
 work=$(mktemp -d)
 # shellcheck source=editor_photo.sh
 source "$(dirname "$0")/editor_photo.sh"
@@ -15,6 +18,12 @@ mkdir -p "$HOME/.config/audacity" "$work/tmp" "$work/vst" "$outdir"
 # the module under its own name in a folder of its own, by its absolute path
 ln -s "$(readlink -f "$module")" "$work/vst/Vesk.so"
 export VST_PATH="$work/vst"
+# the neighbour in a folder of LADSPA_PATH, which Audacity scans beside its default folders
+if [ -n "$neighbour" ]; then
+  mkdir -p "$work/ladspa"
+  ln -s "$(readlink -f "$neighbour")" "$work/ladspa/"
+  export LADSPA_PATH="$work/ladspa"
+fi
 # no welcome dialog; projects in our folder, so no other run's recovery dialog
 cat >"$HOME/.config/audacity/audacity.cfg" <<CFG
 PrefsVersion=1.1.1r1
@@ -35,6 +44,7 @@ CFG
 } >"$work/silence.wav"
 
 start_xvfb
+start_session_bus
 "$snapshot" --out "$work/reference.png" >/dev/null 2>&1 || fail "vesk-snapshot failed"
 read -r ref_w ref_h < <(identify -format '%w %h\n' "$work/reference.png")
 
@@ -43,30 +53,22 @@ host_pid=$!
 main=$(await_window '^silence$' 120 "$host_pid")
 [ -n "$main" ] || fail "no Audacity window within 120 s"
 sleep 2
-read -r mx my _ < <(geometry "$main")
 
-# NAME X: the menu-bar entry NAME at X (window pixels) opens its menu; prints the menu's "X Y W H"
-open_menu() {
-  local before window=""
-  before=$(xdotool search --onlyvisible --name '^audacity$' 2>/dev/null | sort) || true
-  xdotool mousemove $((mx + $2)) $((my + 12)) click 1
-  for _ in $(seq 30); do
-    sleep 0.2
-    window=$(comm -13 <(echo "$before") <(xdotool search --onlyvisible --name '^audacity$' 2>/dev/null | sort) |
-      head -n1) || true
-    [ -n "$window" ] && break
-  done
-  [ -n "$window" ] || fail "the $1 menu did not open"
-  geometry "$window"
+# MENU ENTRY: the entry of Audacity's menu MENU picked with the mouse, found by its name
+menu_entry=("$python" "$(dirname "$0")/menu_entry.py")
+pick() {
+  local said
+  said=$("${menu_entry[@]}" pick audacity "$1" "$2" 2>&1) || fail "$said"
 }
-
-# Select > All: the menu's first entry
-read -r x y w h < <(open_menu Select 107)
-xdotool mousemove $((x + 40)) $((y + 12)) click 1
+pick Select All
 sleep 1
-# Effect > Vesk...: the menu's last entry (effects by name, plug-ins after the built-in groups)
-read -r x y w h < <(open_menu Effect 419)
-xdotool mousemove $((x + 40)) $((y + h - 14)) click 1
+effects=$("${menu_entry[@]}" list audacity Effect 2>&1) || fail "$effects"
+grep -qx 'Vesk\.\.\.' <<<"$effects" || fail "no entry Vesk... in Audacity's Effect menu: $(paste -sd'|' <<<"$effects")"
+if [ -n "$neighbour" ]; then
+  sed -n '/^Vesk\.\.\.$/,$p' <<<"$effects" | grep -qx 'Zzz Neighbour' ||
+    fail "the neighbour is not listed after Vesk in Audacity's Effect menu: $(paste -sd'|' <<<"$effects")"
+fi
+pick Effect Vesk...
 
 dialog=$(await_window '^Vesk$' 15 "$host_pid")
 [ -n "$dialog" ] || fail "no effect dialog for Vesk"

@@ -1,9 +1,10 @@
 # What the editor tests in real hosts share; sourced after the caller made work (a folder of its own).
 # The host under test runs in the process group host_pid and writes work/host.log; the caller sets
 # ref_w and ref_h to the size of the reference drawing work/reference.png.
-xvfb_pid="" host_pid=""
+xvfb_pid="" host_pid="" bus_pid=""
 cleanup() {
   stop "$host_pid"
+  stop "$bus_pid"
   stop "$xvfb_pid"
   rm -rf "$work"
 }
@@ -31,6 +32,19 @@ start_xvfb() {
   export DISPLAY
   for _ in $(seq 50); do xwininfo -root >/dev/null 2>&1 && break; sleep 0.1; done
   xwininfo -root >/dev/null 2>&1 || fail "no connection to Xvfb on $DISPLAY: $(cat "$work/xvfb.log")"
+}
+
+# A D-Bus session bus of its own, after start_xvfb (its process group leader in bus_pid, with the
+# accessibility bus it starts when a program asks for it); DBUS_SESSION_BUS_ADDRESS names it.
+start_session_bus() {
+  mkdir -p -m 700 "$work/run"
+  export XDG_RUNTIME_DIR="$work/run"
+  unset NO_AT_BRIDGE
+  setsid dbus-daemon --session --nofork --address="unix:path=$work/run/bus" >"$work/bus.log" 2>&1 &
+  bus_pid=$!
+  for _ in $(seq 100); do [ -S "$work/run/bus" ] && break; sleep 0.1; done
+  [ -S "$work/run/bus" ] || fail "dbus-daemon did not start: $(cat "$work/bus.log")"
+  export DBUS_SESSION_BUS_ADDRESS="unix:path=$work/run/bus"
 }
 
 # PATTERN SECONDS [PID]: the first visible window whose name matches PATTERN, waited for up to SECONDS
