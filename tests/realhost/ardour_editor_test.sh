@@ -254,7 +254,7 @@ write_session 1 1
 start_ardour
 await_editor "$ref_w" "$ref_h" "before the drag"
 # what Ardour's own window for the editor adds around it (its VST 2.4 host a few pixels), at any size
-read -r pw ph < <(parent_size "$child")
+read -r pw ph < <(settled_parent_size "$child")
 margin="$((pw - ref_w))x$((ph - ref_h))"
 # room on the screen for twice the size
 xdotool windowmove "$top" 0 100
@@ -308,7 +308,7 @@ for opening in session mixer; do
   import -window root "$photo"
   matches_reference "$photo" "$x" "$y" "$work/reference2.png" 2 ||
     fail "the editor at twice the size ($opening) is not drawn whole as the offscreen render ($photo)"
-  read -r pw ph < <(parent_size "$child")
+  read -r pw ph < <(settled_parent_size "$child")
   [ "$((pw - w2))x$((ph - h2))" = "$margin" ] ||
     fail "Ardour's window for the editor is $pw x $ph around an editor of $w2 x $h2 ($opening; at the design size its margin is $margin)"
   echo "reopened ($opening): the editor at ${w2}x${h2} in Ardour's plug-in window, photo $photo"

@@ -110,3 +110,21 @@ parent_size() {
   parent=$(xwininfo -children -id "$1" | sed -n -E 's/^ *Parent window id: (0x[0-9a-f]+).*/\1/p')
   xwininfo -id "$parent" | sed -n -E 's/^ *(Width|Height): +([0-9]+)$/\2/p' | paste -sd' '
 }
+
+# The size of the window's parent once the host has finished sizing it: the same for three reads in a
+# row, half a second apart (at most 30 s).
+settled_parent_size() {
+  local last="" now same=0
+  for _ in $(seq 60); do
+    now=$(parent_size "$1")
+    if [ "$now" = "$last" ]; then
+      same=$((same + 1))
+      [ "$same" -ge 2 ] && break
+    else
+      same=0
+    fi
+    last=$now
+    sleep 0.5
+  done
+  echo "$last"
+}
