@@ -33,21 +33,14 @@ void CairoBackend::doBeginFrame(const IRECT& area, float scale) {
     // the whole device pixels around the area
     const double l = std::floor(area.L * scale), t = std::floor(area.T * scale);
     const double r = std::ceil(area.R * scale), b = std::ceil(area.B * scale);
-    const bool image = cairo_surface_get_type(mSurface) == CAIRO_SURFACE_TYPE_IMAGE;
-    const int w = image ? cairo_image_surface_get_width(mSurface) : 0;
-    const int h = image ? cairo_image_surface_get_height(mSurface) : 0;
-    if (image && l <= 0.0 && t <= 0.0 && r >= w && b >= h) {
+    const int w = cairo_image_surface_get_width(mSurface), h = cairo_image_surface_get_height(mSurface);
+    if (l <= 0.0 && t <= 0.0 && r >= w && b >= h) {
         mCr = cairo_create(mSurface);
         clearPixels(0, 0, w, h);
-    } else if (image) {
+    } else {
         // A clip changes how cairo rasterises the shapes that cross it, also inside it. So the frame is
         // drawn unclipped onto a scratch image like the surface, and only its pixels are shown.
-        if (!mScratch || cairo_image_surface_get_width(mScratch) != w ||
-            cairo_image_surface_get_height(mScratch) != h ||
-            cairo_image_surface_get_format(mScratch) != cairo_image_surface_get_format(mSurface)) {
-            if (mScratch) cairo_surface_destroy(mScratch);
-            mScratch = cairo_image_surface_create(cairo_image_surface_get_format(mSurface), w, h);
-        }
+        if (!mScratch) mScratch = cairo_image_surface_create(cairo_image_surface_get_format(mSurface), w, h);
         const int pl = static_cast<int>(std::clamp(l, 0.0, static_cast<double>(w)));
         const int pt = static_cast<int>(std::clamp(t, 0.0, static_cast<double>(h)));
         const int pr = static_cast<int>(std::clamp(r, 0.0, static_cast<double>(w)));
@@ -56,11 +49,6 @@ void CairoBackend::doBeginFrame(const IRECT& area, float scale) {
                         static_cast<float>(pb)};
         mCr = cairo_create(mScratch);
         clearPixels(pl, pt, pr - pl, pb - pt);
-    } else {
-        mCr = cairo_create(mSurface);
-        cairo_rectangle(mCr, l, t, std::max(0.0, r - l), std::max(0.0, b - t));
-        cairo_clip(mCr);
-        clearPixels(l, t, r - l, b - t);
     }
     setUp(scale);
 }

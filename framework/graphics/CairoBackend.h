@@ -8,12 +8,12 @@ typedef struct _cairo cairo_t;
 
 namespace iplug::igraphics {
 
-// Draws onto a cairo surface it holds a reference to (an image surface for PNGs, tests and a window's
-// image). A frame of part of an image is drawn unclipped onto a scratch image of the same size and
-// format, and only its device pixels are copied: the pixels are those a drawing of the whole image
-// gives. On other surfaces a frame is clipped. Editor thread.
+// Draws onto a cairo image surface it holds a reference to (a PNG's, a test's, a window's image). A frame
+// of part of the image is drawn unclipped onto a scratch image of the same size and format, and only its
+// device pixels are copied: the pixels are those a drawing of the whole image gives. Editor thread.
 class CairoBackend : public IDrawBackend {
 public:
+    // surface: an image surface.
     explicit CairoBackend(cairo_surface_t* surface);
     ~CairoBackend() override;
     CairoBackend(const CairoBackend&) = delete;

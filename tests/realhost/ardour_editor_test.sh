@@ -24,12 +24,9 @@ export HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config"
 # Ardour 7.3 corrupts its heap during exports where it picks its AVX-512 routines
 export ARDOUR_FPU_FLAGS=15
 mkdir -p "$HOME/.local/share" "$outdir"
-# the neighbour in a folder of LADSPA_PATH, which Ardour scans beside its default folders
-if [ -n "$neighbour" ]; then
-  mkdir -p "$work/ladspa"
-  ln -s "$(readlink -f "$neighbour")" "$work/ladspa/"
-  export LADSPA_PATH="$work/ladspa"
-fi
+# shellcheck source=neighbour.sh
+source "$(dirname "$0")/neighbour.sh"
+use_ladspa_neighbour "$neighbour"
 
 case $format in
 VST3)
@@ -51,9 +48,7 @@ esac
 cat >"$work/create.lua" <<LUA
 AudioEngine:set_backend("None (Dummy)", "", "")
 Session = create_session("$work/sess", "sess", 48000)
-for pi in ARDOUR.LuaAPI.list_plugins():iter() do
-  if pi.name == "Zzz Neighbour" then print("neighbour listed") end
-end
+$neighbour_lua
 local p = ARDOUR.LuaAPI.new_plugin(Session, "Vesk", ARDOUR.PluginType.$format, "")
 assert(not p:isnil(), "Vesk not found")
 local tracks = Session:new_audio_track(2, 2, nil, 1, "t", ARDOUR.PresentationInfo.max_order, ARDOUR.TrackMode.Normal, true)

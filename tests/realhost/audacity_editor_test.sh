@@ -18,12 +18,9 @@ mkdir -p "$HOME/.config/audacity" "$work/tmp" "$work/vst" "$outdir"
 # the module under its own name in a folder of its own, by its absolute path
 ln -s "$(readlink -f "$module")" "$work/vst/Vesk.so"
 export VST_PATH="$work/vst"
-# the neighbour in a folder of LADSPA_PATH, which Audacity scans beside its default folders
-if [ -n "$neighbour" ]; then
-  mkdir -p "$work/ladspa"
-  ln -s "$(readlink -f "$neighbour")" "$work/ladspa/"
-  export LADSPA_PATH="$work/ladspa"
-fi
+# shellcheck source=neighbour.sh
+source "$(dirname "$0")/neighbour.sh"
+use_ladspa_neighbour "$neighbour"
 # no welcome dialog; projects in our folder, so no other run's recovery dialog
 cat >"$HOME/.config/audacity/audacity.cfg" <<CFG
 PrefsVersion=1.1.1r1
